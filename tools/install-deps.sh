@@ -1,0 +1,36 @@
+#!/bin/sh
+# Installs the Debian packages Kaltemor needs to build, test and benchmark.
+# Does nothing when every package is already present.
+# Usage: tools/install-deps.sh [build|test|bench|fuzz]...   (default: build)
+set -eu
+
+BUILD_PKGS="cmake make g++ pkg-config qt6-base-dev libjpeg62-turbo-dev libicu-dev libwmf-dev fonts-ipafont-gothic"
+TEST_PKGS="libgtest-dev xvfb xauth xdotool x11-utils imagemagick"
+BENCH_PKGS="jhead exiv2 libjpeg-turbo-progs hyperfine imagemagick"
+FUZZ_PKGS="clang libclang-rt-14-dev"
+
+want="$BUILD_PKGS"
+for set in "$@"; do
+  case "$set" in
+    build) ;;
+    test) want="$want $TEST_PKGS" ;;
+    bench) want="$want $TEST_PKGS $BENCH_PKGS" ;;
+    fuzz) want="$want $TEST_PKGS $FUZZ_PKGS" ;;
+    *) echo "install-deps: unknown set '$set'" >&2; exit 2 ;;
+  esac
+done
+
+missing=""
+for p in $want; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    case " $missing " in *" $p "*) ;; *) missing="$missing $p" ;; esac
+  fi
+done
+[ -z "$missing" ] && exit 0
+
+echo "install-deps: installing:$missing"
+if [ "$(id -u)" -eq 0 ]; then SUDO=""; else SUDO="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+# shellcheck disable=SC2086
+$SUDO apt-get install -y -qq --no-install-recommends $missing

@@ -1,0 +1,302 @@
+#include "platform/filesystem.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <random>
+#include <utility>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#ifndef RENAME_NOREPLACE
+#define RENAME_NOREPLACE (1 << 0)
+#endif
+
+namespace {
+
+// A path the kernel would read shorter than the text we built is refused.
+bool Usable(const std::string& path)
+{
+    return !path.empty() && path.find('\0') == std::string::npos;
+}
+
+int RenameNoReplace(int fromDir, const char* from, int toDir, const char* to)
+{
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 28))
+    return ::renameat2(fromDir, from, toDir, to, RENAME_NOREPLACE);
+#else
+    return static_cast<int>(::syscall(SYS_renameat2, fromDir, from, toDir, to, RENAME_NOREPLACE));
+#endif
+}
+
+bool SameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+class Fd {
+public:
+    explicit Fd(int fd = -1) : fd_(fd) {}
+    ~Fd() { Close(); }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    void Reset(int fd)
+    {
+        Close();
+        fd_ = fd;
+    }
+    int get() const { return fd_; }
+    bool ok() const { return fd_ >= 0; }
+    // close() can report a failed write-back (NFS, quota), so its result counts.
+    bool Close()
+    {
+        if (fd_ < 0)
+            return true;
+        const int rc = ::close(fd_);
+        fd_ = -1;
+        return rc == 0;
+    }
+
+private:
+    int fd_;
+};
+
+bool WriteAll(int fd, const char* data, size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;  // ENOSPC, EIO, EDQUOT ...
+        }
+        if (n == 0)
+            return false;
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool CopyBytes(int from, int to)
+{
+    std::vector<char> buffer(256 * 1024);
+    for (;;) {
+        const ssize_t n = ::read(from, buffer.data(), buffer.size());
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (n == 0)
+            return true;
+        if (!WriteAll(to, buffer.data(), static_cast<size_t>(n)))
+            return false;
+    }
+}
+
+std::string RandomTag()
+{
+    static const char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    static std::mt19937 generator{std::random_device{}()};
+    std::uniform_int_distribution<int> pick(0, static_cast<int>(sizeof kChars) - 2);
+    std::string tag(6, 'x');
+    for (char& c : tag)
+        c = kChars[pick(generator)];
+    return tag;
+}
+
+// The hidden temporary file in the target folder; removed unless it was handed over.
+class TempFile {
+public:
+    explicit TempFile(int dir) : dir_(dir) {}
+    ~TempFile()
+    {
+        fd_.Close();
+        if (!name_.empty())
+            ::unlinkat(dir_, name_.c_str(), 0);
+    }
+    bool Create(mode_t mode)
+    {
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            std::string name = std::string(kMoveTempPrefix) + RandomTag() + kMoveTempSuffix;
+            const int fd = ::openat(dir_, name.c_str(),
+                                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+            if (fd >= 0) {
+                name_ = std::move(name);
+                fd_.Reset(fd);
+                return true;
+            }
+            if (errno != EEXIST)
+                return false;
+        }
+        return false;
+    }
+    int fd() const { return fd_.get(); }
+    const std::string& name() const { return name_; }
+    bool CloseFile() { return fd_.Close(); }
+    bool Remove()
+    {
+        if (::unlinkat(dir_, name_.c_str(), 0) != 0)
+            return false;
+        name_.clear();
+        return true;
+    }
+    void Forget() { name_.clear(); }
+
+private:
+    int dir_;
+    std::string name_;
+    Fd fd_;
+};
+
+// Gives a finished temporary file the target name without ever replacing one.
+bool LinkNoReplace(TempFile& temp, int dir, const std::string& name)
+{
+    if (::linkat(dir, temp.name().c_str(), dir, name.c_str(), 0) == 0)
+        return temp.Remove();
+    // File systems without hard links (FAT and the like) still rename without replacing.
+    if (errno == EPERM || errno == EOPNOTSUPP || errno == ENOTSUP || errno == EMLINK) {
+        if (RenameNoReplace(dir, temp.name().c_str(), dir, name.c_str()) == 0) {
+            temp.Forget();
+            return true;
+        }
+    }
+    return false;
+}
+
+// Removes the target again, but only while it is still the file we made.
+void UndoTarget(int dir, const std::string& name, const struct stat& ours)
+{
+    struct stat now;
+    if (::fstatat(dir, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(now, ours)) {
+        ::unlinkat(dir, name.c_str(), 0);
+        ::fsync(dir);
+    }
+}
+
+bool MoveAcrossFileSystems(const std::string& from, const std::string& to)
+{
+    const auto slash = to.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : to.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? to : to.substr(slash + 1);
+    if (name.empty() || name == "." || name == "..")
+        return false;
+
+    Fd source(::open(from.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC));
+    struct stat sourceStat;
+    if (!source.ok() || ::fstat(source.get(), &sourceStat) != 0 || !S_ISREG(sourceStat.st_mode))
+        return false;
+    Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!dir.ok())
+        return false;
+    // A taken name would refuse the link anyway; this only saves the copy.
+    struct stat existing;
+    if (::fstatat(dir.get(), name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0)
+        return false;
+
+    TempFile temp(dir.get());
+    if (!temp.Create(0600) || !CopyBytes(source.get(), temp.fd()))
+        return false;
+    const struct timespec times[2] = {sourceStat.st_atim, sourceStat.st_mtim};
+    struct stat copyStat;
+    if (::fchmod(temp.fd(), sourceStat.st_mode & 07777) != 0 || ::futimens(temp.fd(), times) != 0
+        || ::fsync(temp.fd()) != 0 || ::fstat(temp.fd(), &copyStat) != 0 || !temp.CloseFile())
+        return false;
+    if (!LinkNoReplace(temp, dir.get(), name)) {
+        UndoTarget(dir.get(), name, copyStat);
+        return false;
+    }
+    // The new name must be on disk before the only other copy goes.
+    if (::fsync(dir.get()) != 0 || ::unlink(from.c_str()) != 0) {
+        UndoTarget(dir.get(), name, copyStat);
+        return false;
+    }
+    return true;
+}
+
+bool LinkThenUnlink(const std::string& from, const std::string& to)
+{
+    if (::link(from.c_str(), to.c_str()) != 0)
+        return errno == EXDEV && MoveAcrossFileSystems(from, to);
+    struct stat linked;
+    const bool haveLinked = ::lstat(to.c_str(), &linked) == 0;
+    if (::unlink(from.c_str()) == 0)
+        return true;
+    struct stat source;
+    if (haveLinked && ::lstat(from.c_str(), &source) == 0 && SameFile(source, linked))
+        ::unlink(to.c_str());
+    return false;
+}
+
+} // namespace
+
+bool FolderExists(const std::string& path)
+{
+    struct stat st;
+    return Usable(path) && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool FileExists(const std::string& path)
+{
+    struct stat st;
+    if (!Usable(path) || ::lstat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
+        return false;
+    if (!S_ISLNK(st.st_mode))
+        return true;
+    struct stat target;
+    return ::stat(path.c_str(), &target) != 0 || !S_ISDIR(target.st_mode);
+}
+
+bool ForceDirectories(const std::string& path)
+{
+    if (!Usable(path))
+        return false;
+    if (FolderExists(path))
+        return true;
+    for (size_t pos = path.find('/', 1); pos != std::string::npos; pos = path.find('/', pos + 1)) {
+        const std::string parent = path.substr(0, pos);
+        if (parent.back() == '/' || FolderExists(parent))
+            continue;
+        if (::mkdir(parent.c_str(), 0777) != 0 && errno != EEXIST)
+            return false;
+    }
+    if (path.back() != '/')
+        ::mkdir(path.c_str(), 0777);
+    return FolderExists(path);
+}
+
+bool MoveFileNoReplace(const std::string& from, const std::string& to)
+{
+    if (!Usable(from) || !Usable(to))
+        return false;
+    if (RenameNoReplace(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str()) == 0)
+        return true;
+    switch (errno) {
+    case EINVAL:
+    case ENOSYS:
+        // The file system refuses the flag.
+        return LinkThenUnlink(from, to);
+    case EXDEV:
+        return MoveAcrossFileSystems(from, to);
+    default:
+        return false;
+    }
+}
+
+bool FileSystem::FolderExists(const std::string& path) { return ::FolderExists(path); }
+bool FileSystem::FileExists(const std::string& path) { return ::FileExists(path); }
+bool FileSystem::ForceDirectories(const std::string& path) { return ::ForceDirectories(path); }
+bool FileSystem::MoveFile(const std::string& from, const std::string& to)
+{
+    return MoveFileNoReplace(from, to);
+}
+
+FileSystem& RealFileSystem()
+{
+    static FileSystem real;
+    return real;
+}

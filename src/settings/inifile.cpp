@@ -1,0 +1,421 @@
+#include "settings/inifile.h"
+
+#include "platform/exception.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <fcntl.h>
+#include <optional>
+#include <random>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr size_t kMaxValueBytes = 2047;
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+std::string_view Trimmed(std::string_view s)
+{
+    while (!s.empty() && IsBlank(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && IsBlank(s.back()))
+        s.remove_suffix(1);
+    return s;
+}
+
+char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool SameName(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (AsciiLower(a[i]) != AsciiLower(b[i]))
+            return false;
+    return true;
+}
+
+enum class LineKind { Other, Blank, Section, Key };
+
+struct Line {
+    size_t begin = 0;       // first byte of the line
+    size_t end = 0;         // past the line end (LF), or the end of the content
+    bool terminated = false;
+    LineKind kind = LineKind::Other;
+    std::string_view name;  // section or key name, trimmed
+    std::string_view value; // raw text after "=" for a key
+};
+
+Line ClassifyLine(std::string_view content, size_t begin, size_t end, bool terminated)
+{
+    Line line;
+    line.begin = begin;
+    line.end = end;
+    line.terminated = terminated;
+    std::string_view text = content.substr(begin, end - begin);
+    if (terminated)
+        text.remove_suffix(1);
+    // An editor may have put a byte-order mark before the first line.
+    if (begin == 0 && text.substr(0, kUtf8Bom.size()) == kUtf8Bom)
+        text.remove_prefix(kUtf8Bom.size());
+    const std::string_view trimmed = Trimmed(text);
+    if (trimmed.empty()) {
+        line.kind = LineKind::Blank;
+    } else if (trimmed.front() == '[') {
+        const auto close = trimmed.find(']');
+        if (close != std::string_view::npos) {
+            line.kind = LineKind::Section;
+            line.name = Trimmed(trimmed.substr(1, close - 1));
+        }
+    } else if (trimmed.front() != ';') {
+        const auto eq = trimmed.find('=');
+        if (eq != std::string_view::npos) {
+            line.kind = LineKind::Key;
+            line.name = Trimmed(trimmed.substr(0, eq));
+            line.value = trimmed.substr(eq + 1);
+        }
+    }
+    return line;
+}
+
+std::vector<Line> SplitLines(std::string_view content)
+{
+    std::vector<Line> lines;
+    size_t pos = 0;
+    while (pos < content.size()) {
+        const auto lf = content.find('\n', pos);
+        if (lf == std::string_view::npos) {
+            lines.push_back(ClassifyLine(content, pos, content.size(), false));
+            break;
+        }
+        lines.push_back(ClassifyLine(content, pos, lf + 1, true));
+        pos = lf + 1;
+    }
+    return lines;
+}
+
+struct KeySearch {
+    std::optional<size_t> keyLine;        // the line holding the key
+    std::optional<size_t> sectionLastLine; // last non-blank line of the first matching section
+};
+
+KeySearch FindKey(const std::vector<Line>& lines, std::string_view section, std::string_view key)
+{
+    KeySearch found;
+    bool inSection = false;
+    bool inFirstSection = false;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const Line& line = lines[i];
+        if (line.kind == LineKind::Section) {
+            inSection = SameName(line.name, section);
+            inFirstSection = inSection && !found.sectionLastLine;
+            if (inFirstSection)
+                found.sectionLastLine = i;
+            continue;
+        }
+        if (inFirstSection && line.kind != LineKind::Blank)
+            found.sectionLastLine = i;
+        if (inSection && line.kind == LineKind::Key && SameName(line.name, key)) {
+            found.keyLine = i;
+            return found;
+        }
+    }
+    return found;
+}
+
+std::optional<std::string> ReadWholeFile(const std::string& path)
+{
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return std::nullopt;
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return std::nullopt;
+    }
+    std::string content;
+    content.reserve(static_cast<size_t>(st.st_size));
+    char buf[65536];
+    for (;;) {
+        const ssize_t n = read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            close(fd);
+            return std::nullopt;
+        }
+        if (n == 0)
+            break;
+        content.append(buf, static_cast<size_t>(n));
+    }
+    close(fd);
+    return content;
+}
+
+bool WriteAll(int fd, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t n = write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        bytes.remove_prefix(static_cast<size_t>(n));
+    }
+    return true;
+}
+
+std::string FolderOf(const std::string& path)
+{
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+std::string BaseNameOf(const std::string& path)
+{
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// A fresh temporary file beside target; its name is returned in tempPath.
+int CreateTempBeside(const std::string& target, std::string& tempPath)
+{
+    static std::mt19937_64 random{std::random_device{}()};
+    const std::string stem = FolderOf(target) + "/." + BaseNameOf(target) + ".tmp-";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        tempPath = stem + std::to_string(random() % 1000000000ULL);
+        const int fd = open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
+}
+
+} // namespace
+
+std::string IniValueFromText(std::string_view raw)
+{
+    const auto nul = raw.find('\0');
+    if (nul != std::string_view::npos)
+        raw = raw.substr(0, nul);
+    std::string_view value = Trimmed(raw);
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
+        value = value.substr(1, value.size() - 2);
+    if (value.size() > kMaxValueBytes)
+        value = value.substr(0, kMaxValueBytes);
+    return std::string(value);
+}
+
+bool ParseIniInteger(std::string_view text, int32_t& value)
+{
+    size_t i = 0;
+    while (i < text.size() && IsBlank(text[i]))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    std::string_view rest = text.substr(i);
+    uint32_t pattern = 0;
+    if (!rest.empty() && (rest[0] == '$' || rest[0] == 'x' || rest[0] == 'X' ||
+                          (rest.size() > 1 && rest[0] == '0' && (rest[1] == 'x' || rest[1] == 'X')))) {
+        rest.remove_prefix(rest[0] == '0' ? 2 : 1);
+        if (rest.empty())
+            return false;
+        int significant = 0;
+        for (const char c : rest) {
+            int digit;
+            if (c >= '0' && c <= '9')
+                digit = c - '0';
+            else if (c >= 'a' && c <= 'f')
+                digit = c - 'a' + 10;
+            else if (c >= 'A' && c <= 'F')
+                digit = c - 'A' + 10;
+            else
+                return false;
+            if (significant > 0 || digit != 0)
+                ++significant;
+            if (significant > 8)
+                return false;
+            pattern = (pattern << 4) | static_cast<uint32_t>(digit);
+        }
+        if (negative)
+            pattern = 0u - pattern;
+        value = static_cast<int32_t>(pattern);
+        return true;
+    }
+    if (rest.empty())
+        return false;
+    int64_t magnitude = 0;
+    for (const char c : rest) {
+        if (c < '0' || c > '9')
+            return false;
+        magnitude = magnitude * 10 + (c - '0');
+        if (magnitude > int64_t{INT32_MAX} + 1)
+            return false;
+    }
+    const int64_t signedValue = negative ? -magnitude : magnitude;
+    if (signedValue > INT32_MAX || signedValue < INT32_MIN)
+        return false;
+    value = static_cast<int32_t>(signedValue);
+    return true;
+}
+
+bool IniLookup(std::string_view content, std::string_view section, std::string_view key, std::string& value)
+{
+    const std::vector<Line> lines = SplitLines(content);
+    const KeySearch found = FindKey(lines, section, key);
+    if (!found.keyLine)
+        return false;
+    value = IniValueFromText(lines[*found.keyLine].value);
+    return true;
+}
+
+std::string IniWithValue(std::string_view content, std::string_view section, std::string_view key,
+                         std::string_view value)
+{
+    const std::vector<Line> lines = SplitLines(content);
+    const KeySearch found = FindKey(lines, section, key);
+    std::string result;
+    result.reserve(content.size() + section.size() + key.size() + value.size() + 8);
+    if (found.keyLine) {
+        // The key keeps its spelling from the file; only its value changes.
+        const Line& line = lines[*found.keyLine];
+        std::string_view prefix = content.substr(0, line.begin);
+        if (line.begin == 0 && content.substr(0, kUtf8Bom.size()) == kUtf8Bom)
+            prefix = kUtf8Bom;
+        result.append(prefix);
+        result.append(line.name).append("=").append(value).append("\r\n");
+        result.append(content.substr(line.end));
+    } else if (found.sectionLastLine) {
+        const Line& last = lines[*found.sectionLastLine];
+        result.append(content.substr(0, last.end));
+        if (!last.terminated)
+            result.append("\r\n");
+        result.append(key).append("=").append(value).append("\r\n");
+        result.append(content.substr(last.end));
+    } else {
+        result.append(content);
+        if (!content.empty() && content.back() != '\n')
+            result.append("\r\n");
+        result.append("[").append(section).append("]\r\n");
+        result.append(key).append("=").append(value).append("\r\n");
+    }
+    return result;
+}
+
+bool ReplaceFileAtomically(const std::string& path, std::string_view bytes)
+{
+    std::string target = path;
+    struct stat st {};
+    if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        if (char* resolved = realpath(path.c_str(), nullptr)) {
+            target = resolved;
+            free(resolved);
+        }
+    }
+    const bool exists = stat(target.c_str(), &st) == 0;
+    if (exists) {
+        if (S_ISDIR(st.st_mode)) {
+            errno = EISDIR;
+            return false;
+        }
+        if (!S_ISREG(st.st_mode)) {
+            errno = EINVAL;
+            return false;
+        }
+        // A read-only file stays unwritten even though its folder would let us replace it.
+        const int probe = open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
+        if (probe < 0)
+            return false;
+        close(probe);
+    }
+
+    std::string tempPath;
+    const int fd = CreateTempBeside(target, tempPath);
+    if (fd < 0)
+        return false;
+    bool ok = WriteAll(fd, bytes);
+    if (ok && exists) {
+        ok = fchmod(fd, st.st_mode & 07777) == 0;
+        if (ok && (st.st_uid != geteuid() || st.st_gid != getegid()))
+            (void)!fchown(fd, st.st_uid, st.st_gid); // only root may; others keep their own
+    }
+    ok = ok && fsync(fd) == 0;
+    ok = (close(fd) == 0) && ok;
+    ok = ok && rename(tempPath.c_str(), target.c_str()) == 0;
+    if (!ok) {
+        const int saved = errno;
+        unlink(tempPath.c_str());
+        errno = saved;
+        return false;
+    }
+    const int dirFd = open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        fsync(dirFd);
+        close(dirFd);
+    }
+    return true;
+}
+
+TIniFile::TIniFile(std::string path) : path_(std::move(path)) {}
+
+std::string TIniFile::ReadString(const std::string& section, const std::string& key, const std::string& def) const
+{
+    const std::optional<std::string> content = ReadWholeFile(path_);
+    std::string value;
+    if (content && IniLookup(*content, section, key, value))
+        return value;
+    return def;
+}
+
+int32_t TIniFile::ReadInteger(const std::string& section, const std::string& key, int32_t def) const
+{
+    const std::optional<std::string> content = ReadWholeFile(path_);
+    std::string text;
+    int32_t value = 0;
+    if (content && IniLookup(*content, section, key, text) && ParseIniInteger(text, value))
+        return value;
+    return def;
+}
+
+bool TIniFile::ReadBool(const std::string& section, const std::string& key, bool def) const
+{
+    return ReadInteger(section, key, def ? 1 : 0) != 0;
+}
+
+void TIniFile::WriteString(const std::string& section, const std::string& key, const std::string& value)
+{
+    // A line break or NUL would end the line early and could forge other keys.
+    const bool writable = value.find_first_of(std::string_view("\r\n\0", 3)) == std::string::npos;
+    struct stat st {};
+    std::string content;
+    if (writable && stat(path_.c_str(), &st) == 0) {
+        std::optional<std::string> existing = ReadWholeFile(path_);
+        if (existing)
+            content = std::move(*existing);
+        else if (S_ISREG(st.st_mode))
+            throw Exception(FormatMessage("%s に書き込めません", path_));
+    }
+    if (!writable || !ReplaceFileAtomically(path_, IniWithValue(content, section, key, value)))
+        throw Exception(FormatMessage("%s に書き込めません", path_));
+}
+
+void TIniFile::WriteInteger(const std::string& section, const std::string& key, int32_t value)
+{
+    WriteString(section, key, std::to_string(value));
+}
+
+void TIniFile::WriteBool(const std::string& section, const std::string& key, bool value)
+{
+    WriteString(section, key, value ? "1" : "0");
+}

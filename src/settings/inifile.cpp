@@ -290,10 +290,7 @@ std::string IniWithValue(std::string_view content, std::string_view section, std
     if (found.keyLine) {
         // The key keeps its spelling from the file; only its value changes.
         const Line& line = lines[*found.keyLine];
-        std::string_view prefix = content.substr(0, line.begin);
-        if (line.begin == 0 && content.substr(0, kUtf8Bom.size()) == kUtf8Bom)
-            prefix = kUtf8Bom;
-        result.append(prefix);
+        result.append(content.substr(0, line.begin));
         result.append(line.name).append("=").append(value).append("\r\n");
         result.append(content.substr(line.end));
     } else if (found.sectionLastLine) {

@@ -1,0 +1,273 @@
+// The tags TExifInfo knows: which property each fills, and how.
+#include "exif/exif_catalogue.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "exif/user_comment.h"
+
+namespace {
+
+constexpr ExifCodeText kCompression[] = {{1, "非圧縮"}, {6, "JPEG"}};
+constexpr ExifCodeText kPhotometric[] = {{2, "RGB"}, {6, "YCbCr"}};
+constexpr ExifCodeText kResolutionUnit[] = {{2, "inch"}, {3, "cm"}};
+constexpr ExifCodeText kColorSpace[] = {{1, "sRGB"}, {65535, "Uncalibrated"}};
+constexpr ExifCodeText kExposureProgram[] = {
+    {1, "マニュアル設定"}, {2, "プログラムAE"}, {3, "絞り優先"},
+    {4, "シャッター速度優先"}, {5, "低速プログラム"}, {6, "高速プログラム"},
+    {7, "ポートレートモード"}, {8, "風景モード"},
+};
+constexpr ExifCodeText kMeteringMode[] = {
+    {0, "不明"}, {1, "平均測光"}, {2, "中央重点"}, {3, "スポット"},
+    {4, "多点スポット"}, {5, "マルチセグメント"}, {6, "部分測光"}, {255, "その他"},
+};
+constexpr ExifCodeText kLightSource[] = {
+    {0, "不明"}, {1, "昼光"}, {2, "蛍光灯"}, {3, "白熱電球"}, {10, "フラッシュ"},
+    {17, "標準ライトA"}, {18, "標準ライトB"}, {19, "標準ライトC"},
+    {20, "D55"}, {21, "D65"}, {22, "D75"}, {255, "その他"},
+};
+constexpr ExifCodeText kFlash[] = {
+    {0, "非発光"}, {1, "発光(反射検出機構なし)"}, {5, "発光(反射光未検出)"}, {7, "発光(反射光検出)"},
+};
+constexpr ExifCodeText kSensingMethod[] = {
+    {2, "1チップカラーエリアセンサ"}, {3, "2チップカラーエリアセンサ"},
+    {4, "3チップカラーエリアセンサ"}, {5, "カラーシークエンシャルエリアセンサ"},
+    {7, "トリリニアセンサ"}, {8, "カラーシークエンシャルリニアセンサ"},
+};
+
+// EXIF orientation codes 0..8 to the stored ordinals (3 and 4 trade places).
+constexpr uint8_t kOrientationOrdinal[] = {0, 1, 2, 4, 3, 5, 6, 7, 8};
+
+bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'a' && x <= 'z')
+            x = static_cast<char>(x - 'a' + 'A');
+        if (y >= 'a' && y <= 'z')
+            y = static_cast<char>(y - 'a' + 'A');
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+// Rounds half to even and keeps the low 16 bits of the integer.
+uint16_t RoundedLow16(double value)
+{
+    if (!std::isfinite(value))
+        return 0;
+    double rounded = std::nearbyint(value);  // default rounding: to nearest, ties to even
+    double low = std::fmod(rounded, 65536.0);
+    if (low < 0)
+        low += 65536.0;
+    return static_cast<uint16_t>(low);
+}
+
+}  // namespace
+
+const TExifInfo::TagRow* TExifInfo::Catalogue(size_t& size)
+{
+    using S = ExifStore;
+    using T = TExifInfo;
+    // Sorted by tag; a tag with a first/later split has its first row first.
+    static const TagRow kRows[] = {
+        {.tag = 0x0001, .where = Where::Any, .store = S::InteropIndex},
+        {.tag = 0x0100, .where = Where::Any, .store = S::Unsigned, .integer = &T::fImageWidth},
+        {.tag = 0x0101, .where = Where::Any, .store = S::Unsigned, .integer = &T::fImageLength},
+        {.tag = 0x0103, .where = Where::Any, .store = S::Coded, .coded = &T::fCompression, .codes = kCompression},
+        {.tag = 0x0106, .where = Where::Any, .store = S::Coded, .coded = &T::fPhotometricInterpretation, .codes = kPhotometric},
+        {.tag = 0x010E, .where = Where::Any, .store = S::Text, .text = &T::fImageDescription},
+        {.tag = 0x010F, .where = Where::Any, .store = S::Text, .text = &T::fMake},
+        {.tag = 0x0110, .where = Where::Any, .store = S::Text, .text = &T::fModel},
+        {.tag = 0x0112, .where = Where::First, .store = S::Orientation, .byte = &T::fOrientation},
+        {.tag = 0x0112, .where = Where::Later, .store = S::Orientation, .byte = &T::fThumbnailOrientation},
+        {.tag = 0x0115, .where = Where::Any, .store = S::Unsigned16, .word = &T::fSamplesPerPixel},
+        {.tag = 0x011A, .where = Where::First, .store = S::Rational, .rational = &T::fXResolution},
+        {.tag = 0x011A, .where = Where::Later, .store = S::Rational, .rational = &T::fThumbnailXResolution},
+        {.tag = 0x011B, .where = Where::First, .store = S::Rational, .rational = &T::fYResolution},
+        {.tag = 0x011B, .where = Where::Later, .store = S::Rational, .rational = &T::fThumbnailYResolution},
+        {.tag = 0x011C, .where = Where::Any, .store = S::Unsigned16, .word = &T::fPlanarConfiguration},
+        {.tag = 0x0128, .where = Where::First, .store = S::Coded, .coded = &T::fResolutionUnit, .codes = kResolutionUnit, .keepTextOfUnknownCode = true},
+        {.tag = 0x0128, .where = Where::Later, .store = S::Coded, .coded = &T::fThumbnailResolutionUnit, .codes = kResolutionUnit, .keepTextOfUnknownCode = true},
+        {.tag = 0x0131, .where = Where::Any, .store = S::Text, .text = &T::fSoftware},
+        {.tag = 0x0132, .where = Where::Any, .store = S::Text, .text = &T::fDateTime},
+        {.tag = 0x0201, .where = Where::Any, .store = S::Unsigned, .integer = &T::fJPEGInterchangeFormat},
+        {.tag = 0x0202, .where = Where::Any, .store = S::Unsigned, .integer = &T::fJPEGInterchangeFormatLength},
+        {.tag = 0x1001, .where = Where::Any, .store = S::RelatedSize, .integer = &T::fImageWidth, .other = &T::fPixelXDimension},
+        {.tag = 0x1002, .where = Where::Any, .store = S::RelatedSize, .integer = &T::fImageLength, .other = &T::fPixelYDimension},
+        {.tag = 0x8298, .where = Where::Any, .store = S::Text, .text = &T::fRightsNotice},
+        {.tag = 0x829A, .where = Where::Any, .store = S::Rational, .rational = &T::fExposureTime},
+        {.tag = 0x829D, .where = Where::Any, .store = S::Rational, .rational = &T::fFNumber},
+        {.tag = 0x8769, .where = Where::Any, .store = S::Pointer},
+        {.tag = 0x8822, .where = Where::Any, .store = S::Coded, .coded = &T::fExposureProgram, .codes = kExposureProgram},
+        {.tag = 0x8827, .where = Where::Any, .store = S::Unsigned16, .word = &T::fISOSpeedRatings},
+        {.tag = 0x9000, .where = Where::Any, .store = S::HexText, .text = &T::fExifVersion},
+        {.tag = 0x9003, .where = Where::Any, .store = S::Text, .text = &T::fDateTimeOriginal},
+        {.tag = 0x9004, .where = Where::Any, .store = S::Text, .text = &T::fDateTimeDigitized},
+        {.tag = 0x9102, .where = Where::Any, .store = S::Rational, .rational = &T::fCompressedBitsPerPixel},
+        {.tag = 0x9201, .where = Where::Any, .store = S::Rational, .rational = &T::fShutterSpeedValue},
+        {.tag = 0x9202, .where = Where::Any, .store = S::Rational, .rational = &T::fApertureValue},
+        {.tag = 0x9203, .where = Where::Any, .store = S::Rational, .rational = &T::fBrightnessValue},
+        {.tag = 0x9204, .where = Where::Any, .store = S::Rational, .rational = &T::fExposureBiasValue},
+        {.tag = 0x9205, .where = Where::Any, .store = S::Rational, .rational = &T::fMaxApertureValue},
+        {.tag = 0x9206, .where = Where::Any, .store = S::Signed, .integer = &T::fSubjectDistance},
+        {.tag = 0x9207, .where = Where::Any, .store = S::Coded, .coded = &T::fMeteringMode, .codes = kMeteringMode},
+        {.tag = 0x9208, .where = Where::Any, .store = S::Coded, .coded = &T::fLightSource, .codes = kLightSource},
+        {.tag = 0x9209, .where = Where::Any, .store = S::Coded, .coded = &T::fFlash, .codes = kFlash},
+        {.tag = 0x920A, .where = Where::Any, .store = S::Rational, .rational = &T::fFocalLength},
+        {.tag = 0x927C, .where = Where::Any, .store = S::MakerNote, .integer = &T::fMakerNotePosition},
+        {.tag = 0x9286, .where = Where::Any, .store = S::UserComment, .text = &T::fUserComment},
+        {.tag = 0x9290, .where = Where::Any, .store = S::Text, .text = &T::fSubsecTime},
+        {.tag = 0x9291, .where = Where::Any, .store = S::Text, .text = &T::fSubsecTimeOriginal},
+        {.tag = 0x9292, .where = Where::Any, .store = S::Text, .text = &T::fSubsecTimeDigitized},
+        {.tag = 0xA000, .where = Where::Any, .store = S::HexText, .text = &T::fFlashpixVersion},
+        {.tag = 0xA001, .where = Where::Any, .store = S::Coded, .coded = &T::fColorSpace, .codes = kColorSpace},
+        {.tag = 0xA002, .where = Where::Any, .store = S::Unsigned, .integer = &T::fPixelXDimension},
+        {.tag = 0xA003, .where = Where::Any, .store = S::Unsigned, .integer = &T::fPixelYDimension},
+        {.tag = 0xA004, .where = Where::Any, .store = S::Text, .text = &T::fRelatedSoundFile},
+        {.tag = 0xA005, .where = Where::Any, .store = S::Pointer},
+        {.tag = 0xA20E, .where = Where::Any, .store = S::Rational, .rational = &T::fFocalPlaneXResolution},
+        {.tag = 0xA20F, .where = Where::Any, .store = S::Rational, .rational = &T::fFocalPlaneYResolution},
+        {.tag = 0xA210, .where = Where::Any, .store = S::Coded, .coded = &T::fFocalPlaneResolutionUnit, .codes = kResolutionUnit},
+        {.tag = 0xA215, .where = Where::Any, .store = S::ExposureIndex, .word = &T::fISOSpeedRatings},
+        {.tag = 0xA217, .where = Where::Any, .store = S::Coded, .coded = &T::fSensingMethod, .codes = kSensingMethod},
+    };
+    size = std::size(kRows);
+    return kRows;
+}
+
+const TExifInfo::TagRow* TExifInfo::FindTag(uint16_t tag, bool first)
+{
+    size_t size;
+    const TagRow* rows = Catalogue(size);
+    const TagRow* end = rows + size;
+    const TagRow* row = std::lower_bound(rows, end, tag,
+                                         [](const TagRow& r, uint16_t t) { return r.tag < t; });
+    for (; row != end && row->tag == tag; ++row)
+        if (row->where == Where::Any || (row->where == Where::First) == first)
+            return row;
+    return nullptr;
+}
+
+void TExifInfo::ClearProperties()
+{
+    // Every property is named by some row of the table.
+    size_t size;
+    const TagRow* rows = Catalogue(size);
+    for (const TagRow* row = rows; row != rows + size; ++row) {
+        if (row->text)
+            (this->*row->text).clear();
+        if (row->rational) {
+            (this->*row->rational).Text.clear();
+            (this->*row->rational).Value = 0;
+        }
+        if (row->coded) {
+            (this->*row->coded).Text.clear();
+            (this->*row->coded).Value = 0;
+        }
+        if (row->integer)
+            this->*row->integer = 0;
+        if (row->other)
+            this->*row->other = 0;
+        if (row->word)
+            this->*row->word = 0;
+        if (row->byte)
+            this->*row->byte = 0;
+    }
+}
+
+void TExifInfo::Dispatch(const TagRow& row, const uint8_t* entry, uint64_t base, const TDatas& datas)
+{
+    switch (row.store) {
+    case ExifStore::Text:
+        this->*row.text = datas.Text;
+        break;
+    case ExifStore::Rational:
+        (this->*row.rational).Text = datas.Text;
+        (this->*row.rational).Value = datas.RealValue;
+        break;
+    case ExifStore::Coded: {
+        TExifStringValue& value = this->*row.coded;
+        value.Value = static_cast<int32_t>(datas.UnsignedValue);
+        auto known = std::find_if(row.codes.begin(), row.codes.end(),
+                                  [&](const ExifCodeText& c) { return c.code == datas.UnsignedValue; });
+        if (known != row.codes.end())
+            value.Text = known->text;
+        else if (!row.keepTextOfUnknownCode)
+            value.Text.clear();
+        break;
+    }
+    case ExifStore::Unsigned:
+        this->*row.integer = static_cast<int32_t>(datas.UnsignedValue);
+        break;
+    case ExifStore::Signed:
+        this->*row.integer = datas.SignedValue;
+        break;
+    case ExifStore::Unsigned16:
+        this->*row.word = static_cast<uint16_t>(datas.UnsignedValue);
+        break;
+    case ExifStore::Orientation:
+        if (datas.UnsignedValue < std::size(kOrientationOrdinal))
+            this->*row.byte = kOrientationOrdinal[datas.UnsignedValue];
+        break;
+    case ExifStore::HexText:
+        this->*row.text = HexToText(datas.Text);
+        break;
+    case ExifStore::UserComment:
+        this->*row.text = DecodeUserComment(datas.Text);
+        break;
+    case ExifStore::InteropIndex:
+        InteropTHM = EqualsIgnoringAsciiCase(datas.Text, "THM");
+        break;
+    case ExifStore::RelatedSize: {
+        int32_t& size = InteropTHM ? this->*row.integer : this->*row.other;
+        if (size == 0)
+            size = static_cast<int32_t>(datas.UnsignedValue);
+        break;
+    }
+    case ExifStore::MakerNote:
+        this->*row.integer = static_cast<int32_t>(static_cast<uint32_t>(base) + GetUnsigned(entry + 8, 4));
+        break;
+    case ExifStore::ExposureIndex:
+        this->*row.word = RoundedLow16(datas.RealValue);
+        break;
+    case ExifStore::Pointer:
+        AddDirectory(base + datas.UnsignedValue);
+        break;
+    }
+}
+
+std::string TExifInfo::DecodeUserComment(std::string_view hex) const
+{
+    const std::string code = HexToText(hex.substr(0, std::min<size_t>(16, hex.size())));
+    const std::string_view data = hex.size() > 16 ? hex.substr(16) : std::string_view();
+
+    if (EqualsIgnoringAsciiCase(code, "ASCII"))
+        return HexToText(data);
+
+    if (EqualsIgnoringAsciiCase(code, "Unicode")) {
+        // The units are taken in the byte order of the file's TIFF data, as
+        // the EXIF standard has it for Unicode comments.
+        std::string text;
+        text.reserve(data.size());
+        for (size_t i = 0; i + 3 < data.size(); i += 4) {
+            uint16_t unit = HexUnitValue(data.substr(i, 4));
+            if (!Motorola)
+                unit = static_cast<uint16_t>(unit << 8 | unit >> 8);
+            AppendUtf16Unit(text, unit);
+        }
+        return text;
+    }
+
+    if (EqualsIgnoringAsciiCase(code, "JIS")) {
+        std::string bytes;
+        bytes.reserve(data.size() / 2);
+        for (size_t i = 0; i + 1 < data.size(); i += 2)
+            bytes += static_cast<char>(HexPairValue(data.substr(i, 2)));
+        return ShiftJisToUtf8(JisToShiftJis(bytes));
+    }
+    return std::string();
+}

@@ -1,0 +1,112 @@
+#include "exif/exif_file.h"
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Reads up to len bytes at pos; fewer only at the end of the file or on an error.
+size_t ReadFully(int fd, uint8_t* out, size_t len, uint64_t pos)
+{
+    size_t done = 0;
+    while (done < len) {
+        ssize_t n = pread(fd, out + done, len - done, static_cast<off_t>(pos + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += static_cast<size_t>(n);
+    }
+    return done;
+}
+
+}  // namespace
+
+bool TExifFile::Open(const std::string& path)
+{
+    Close();
+    if (path.find('\0') != std::string::npos)
+        return false;
+    // O_NONBLOCK keeps a FIFO or device from blocking the open; it does not
+    // change reads of regular files.
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd_ < 0)
+        return false;
+    if (block_.size() != kBlock)
+        block_.resize(kBlock);
+    blockPos_ = 0;
+    blockLen_ = 0;
+    size_ = -1;
+    return true;
+}
+
+void TExifFile::Close()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
+    blockLen_ = 0;
+    size_ = -1;
+    std::vector<uint8_t>().swap(large_);
+}
+
+bool TExifFile::Fill(uint64_t pos)
+{
+    blockPos_ = pos;
+    blockLen_ = ReadFully(fd_, block_.data(), kBlock, pos);
+    if (blockLen_ > 0 && blockLen_ < kBlock) {
+        // A short read of a regular file is its end; anything else (a read
+        // error, a pipe) is treated the same way: nothing more is there.
+        size_ = static_cast<int64_t>(pos + blockLen_);
+    }
+    return blockLen_ > 0;
+}
+
+bool TExifFile::KnowSize()
+{
+    if (size_ >= 0)
+        return true;
+    struct stat st;
+    if (fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    size_ = static_cast<int64_t>(st.st_size);
+    return true;
+}
+
+bool TExifFile::Holds(uint64_t pos, uint64_t len)
+{
+    if (fd_ < 0)
+        return false;
+    if (pos >= blockPos_ && pos - blockPos_ <= blockLen_ && len <= blockLen_ - (pos - blockPos_))
+        return true;
+    if (KnowSize())
+        return pos <= static_cast<uint64_t>(size_) && len <= static_cast<uint64_t>(size_) - pos;
+    if (len == 0)
+        return true;
+    uint8_t last;
+    return ReadFully(fd_, &last, 1, pos + len - 1) == 1;
+}
+
+const uint8_t* TExifFile::Bytes(uint64_t pos, size_t len)
+{
+    if (fd_ < 0)
+        return nullptr;
+    if (pos >= blockPos_ && pos - blockPos_ <= blockLen_ && len <= blockLen_ - (pos - blockPos_))
+        return block_.data() + (pos - blockPos_);
+    if (size_ >= 0 && (pos > static_cast<uint64_t>(size_) || len > static_cast<uint64_t>(size_) - pos))
+        return nullptr;
+    if (len <= kBlock) {
+        Fill(pos);
+        return len <= blockLen_ ? block_.data() : nullptr;
+    }
+    // Longer than a block: allocate only what the file really holds.
+    if (!Holds(pos, len))
+        return nullptr;
+    large_.resize(len);
+    if (ReadFully(fd_, large_.data(), len, pos) != len)
+        return nullptr;
+    return large_.data();
+}

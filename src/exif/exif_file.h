@@ -1,0 +1,39 @@
+#pragma once
+// Read-only access to one image file through a block buffer: the few places
+// the EXIF reader looks at are served from one or two reads, the picture
+// data is never touched.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class TExifFile {
+public:
+    TExifFile() = default;
+    ~TExifFile() { Close(); }
+    TExifFile(const TExifFile&) = delete;
+    TExifFile& operator=(const TExifFile&) = delete;
+
+    bool Open(const std::string& path);
+    void Close();
+    bool IsOpen() const { return fd_ >= 0; }
+
+    // `len` bytes at `pos`, or nullptr when the file ends before pos + len
+    // (or cannot be read). The pointer is valid until the next call.
+    const uint8_t* Bytes(uint64_t pos, size_t len);
+    // Whether the file holds `len` bytes at `pos`, without reading them
+    // when the file size tells.
+    bool Holds(uint64_t pos, uint64_t len);
+
+private:
+    bool Fill(uint64_t pos);
+    bool KnowSize();
+
+    static constexpr size_t kBlock = 16 * 1024;
+    int fd_ = -1;
+    std::vector<uint8_t> block_;      // kBlock bytes once used
+    uint64_t blockPos_ = 0;
+    size_t blockLen_ = 0;
+    int64_t size_ = -1;              // file size once known
+    std::vector<uint8_t> large_;     // a value longer than a block (bounded by the file size)
+};

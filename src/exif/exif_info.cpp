@@ -1,0 +1,341 @@
+#include "exif/exif_info.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "exif/exif_catalogue.h"
+#include "platform/exception.h"
+
+namespace {
+
+const char* const kReadError = "ストリームからの読み込みエラー";
+const char* const kNotInteger = "'%s' は整数ではありません";
+
+// Closes the file when the walk ends, also when an error passes.
+struct CloseOnExit {
+    TExifFile& file;
+    ~CloseOnExit() { file.Close(); }
+};
+
+int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+bool IsExifIdentifier(const uint8_t* id)
+{
+    static const char kExif[] = "exif";
+    for (int i = 0; i < 4; ++i) {
+        uint8_t b = id[i];
+        if (b >= 'A' && b <= 'Z')
+            b = static_cast<uint8_t>(b - 'A' + 'a');
+        if (b != static_cast<uint8_t>(kExif[i]))
+            return false;
+    }
+    return id[4] == 0;
+}
+
+uint32_t UnitSize(uint8_t type)
+{
+    switch (type) {
+    case 1: case 2: case 6: case 7:
+        return 1;
+    case 3: case 8:
+        return 2;
+    case 4: case 9: case 11:
+        return 4;
+    default:
+        return 8;
+    }
+}
+
+void AppendHex(std::string& text, const uint8_t* bytes, size_t count)
+{
+    static const char kDigits[] = "0123456789ABCDEF";
+    size_t at = text.size();
+    text.resize(at + 2 * count);
+    char* out = text.data() + at;
+    for (size_t i = 0; i < count; ++i) {
+        out[2 * i] = kDigits[bytes[i] >> 4];
+        out[2 * i + 1] = kDigits[bytes[i] & 0x0F];
+    }
+}
+
+}  // namespace
+
+uint8_t HexPairValue(std::string_view pair)
+{
+    int hi = HexDigit(pair[0]);
+    int lo = HexDigit(pair[1]);
+    if (hi < 0 || lo < 0)
+        throw Exception(FormatMessage(kNotInteger, "$" + std::string(pair.substr(0, 2))));
+    return static_cast<uint8_t>(hi << 4 | lo);
+}
+
+uint16_t HexUnitValue(std::string_view unit)
+{
+    uint16_t value = 0;
+    for (size_t i = 0; i < 4; ++i) {
+        int digit = HexDigit(unit[i]);
+        if (digit < 0)
+            throw Exception(FormatMessage(kNotInteger, "$" + std::string(unit.substr(0, 4))));
+        value = static_cast<uint16_t>(value << 4 | digit);
+    }
+    return value;
+}
+
+TExifInfo::TExifInfo()
+{
+    ClearProperties();
+}
+
+void TExifInfo::SetImageFileName(const std::string& name)
+{
+    fImageFileName = name;
+    ClearProperties();
+    int64_t base = FindExifSegment(name);
+    if (base < 0)
+        DoReadError();
+    else
+        ReadExifData(static_cast<uint64_t>(base));
+}
+
+void TExifInfo::DoReadError()
+{
+    if (OnReadError)
+        OnReadError(*this);
+}
+
+int64_t TExifInfo::FindExifSegment(const std::string& name)
+{
+    if (name.empty() || !fFile.Open(name))
+        return -1;
+    const uint8_t* p = fFile.Bytes(0, 2);
+    if (!p || p[0] != 0xFF || p[1] != 0xD8) {
+        fFile.Close();
+        return -1;
+    }
+    // Every pair from offset 2 on is looked at, also inside another segment;
+    // the scan ends once the pair examined reaches past SearchRange.
+    uint64_t at = 2;
+    for (;;) {
+        p = fFile.Bytes(at, 2);
+        if (!p) {
+            fFile.Close();
+            return -1;
+        }
+        if (p[0] == 0xFF && p[1] == 0xE1)
+            break;
+        if (static_cast<int64_t>(at + 2) > fSearchRange) {
+            fFile.Close();
+            return -1;
+        }
+        ++at;
+    }
+    // The two length bytes after the marker are not looked at.
+    const uint8_t* id = fFile.Bytes(at + 4, 6);
+    if (!id || !IsExifIdentifier(id)) {
+        fFile.Close();
+        return -1;
+    }
+    return static_cast<int64_t>(at + 10);
+}
+
+void TExifInfo::ReadExifData(uint64_t base)
+{
+    // The walk goes on through the handle the search opened, so the file it
+    // reads is the one whose segment was found.
+    CloseOnExit closer{fFile};
+    const uint8_t* p = fFile.Bytes(base, 2);
+    if (!p)
+        throw Exception(kReadError);
+    Motorola = p[0] == 'M' && p[1] == 'M';
+
+    p = fFile.Bytes(base + 4, 4);
+    if (!p)
+        return;
+    fDirectoryCount = 0;
+    AddDirectory(base + GetUnsigned(p, 4));
+    fMakerNotePosition = 0;
+    InteropTHM = false;
+
+    for (int i = 0; i < fDirectoryCount; ++i)
+        if (!ReadDirectory(base, Directories[i], i == 0))
+            return;
+}
+
+void TExifInfo::AddDirectory(uint64_t position)
+{
+    // Further positions (long chains, loops) are ignored.
+    if (fDirectoryCount < kMaxDirectories)
+        Directories[fDirectoryCount++] = position;
+}
+
+bool TExifInfo::ReadDirectory(uint64_t base, uint64_t position, bool first)
+{
+    const uint8_t* p = fFile.Bytes(position, 2);
+    if (!p)
+        return false;
+    const uint32_t count = GetUnsigned(p, 2);
+    uint64_t entryPos = position + 2;
+    TDatas datas;
+    for (uint32_t k = 0; k < count; ++k, entryPos += 12) {
+        p = fFile.Bytes(entryPos, 12);
+        if (!p)
+            return false;
+        uint8_t entry[12];
+        std::memcpy(entry, p, sizeof entry);
+        const TagRow* row = FindTag(static_cast<uint16_t>(GetUnsigned(entry, 2)), first);
+        datas.RealValue = 0;
+        datas.SignedValue = 0;
+        datas.Text.clear();
+        datas.UnsignedValue = 0;
+        if (!ReadEntryValue(base, entryPos + 8, entry, row && row->TakesText(), datas))
+            return false;
+        if (row)
+            Dispatch(*row, entry, base, datas);
+    }
+    p = fFile.Bytes(entryPos, 4);
+    if (!p)
+        return false;
+    if (uint32_t link = GetUnsigned(p, 4))
+        AddDirectory(base + link);
+    return true;
+}
+
+bool TExifInfo::ReadEntryValue(uint64_t base, uint64_t fieldPos, const uint8_t* entry,
+                               bool wantText, TDatas& datas)
+{
+    const uint8_t type = static_cast<uint8_t>(GetUnsigned(entry + 2, 2) & 0xFF);
+    const uint32_t count = GetUnsigned(entry + 4, 4);
+    const uint32_t length = count * UnitSize(type);
+    const uint64_t pos = length <= 4 ? fieldPos : base + GetUnsigned(entry + 8, 4);
+    const uint8_t* p = nullptr;
+    char buf[32];
+
+    switch (type) {
+    case 1:
+    case 6:
+        if (!(p = fFile.Bytes(pos, 1)))
+            return false;
+        if (type == 1)
+            datas.UnsignedValue = p[0];
+        else
+            datas.SignedValue = static_cast<int8_t>(p[0]);
+        break;
+    case 2:
+    case 7:
+        if (count >= 0x80000000u)
+            break;
+        if (!wantText)
+            return fFile.Holds(pos, count);
+        if (!(p = fFile.Bytes(pos, count)))
+            return false;
+        if (type == 2) {
+            datas.Text.reserve(count);
+            for (uint32_t i = 0; i < count; ++i)
+                if (p[i] != 0)
+                    datas.Text += static_cast<char>(p[i]);
+        } else {
+            AppendHex(datas.Text, p, count);
+        }
+        break;
+    case 3:
+    case 8:
+        if (!(p = fFile.Bytes(pos, 2)))
+            return false;
+        if (type == 3)
+            datas.UnsignedValue = GetUnsigned(p, 2);
+        else
+            datas.SignedValue = GetSigned(p, 2);
+        break;
+    case 4:
+    case 9:
+        if (!(p = fFile.Bytes(pos, 4)))
+            return false;
+        if (type == 4)
+            datas.UnsignedValue = GetUnsigned(p, 4);
+        else
+            datas.SignedValue = GetSigned(p, 4);
+        break;
+    case 5: {
+        if (!(p = fFile.Bytes(pos, 8)))
+            return false;
+        const uint32_t num = GetUnsigned(p, 4), den = GetUnsigned(p + 4, 4);
+        if (wantText) {
+            std::snprintf(buf, sizeof buf, "%u/%u", num, den);
+            datas.Text = buf;
+        }
+        if (den != 0)
+            datas.RealValue = static_cast<double>(num) / static_cast<double>(den);
+        break;
+    }
+    case 10: {
+        if (!(p = fFile.Bytes(pos, 8)))
+            return false;
+        const int32_t num = GetSigned(p, 4), den = GetSigned(p + 4, 4);
+        if (wantText) {
+            std::snprintf(buf, sizeof buf, "%d/%d", num, den);
+            datas.Text = buf;
+        }
+        if (den != 0)
+            datas.RealValue = static_cast<double>(num) / static_cast<double>(den);
+        break;
+    }
+    case 11: {
+        if (!(p = fFile.Bytes(pos, 4)))
+            return false;
+        const uint32_t bits = GetUnsigned(p, 4);
+        float value;
+        std::memcpy(&value, &bits, sizeof value);
+        datas.RealValue = value;
+        break;
+    }
+    case 12: {
+        if (!(p = fFile.Bytes(pos, 8)))
+            return false;
+        const uint64_t hi = GetUnsigned(p + (Motorola ? 0 : 4), 4);
+        const uint64_t lo = GetUnsigned(p + (Motorola ? 4 : 0), 4);
+        const uint64_t bits = hi << 32 | lo;
+        double value;
+        std::memcpy(&value, &bits, sizeof value);
+        datas.RealValue = value;
+        break;
+    }
+    default:
+        break;
+    }
+    return true;
+}
+
+uint32_t TExifInfo::GetUnsigned(const uint8_t* p, int size) const
+{
+    if (size == 2)
+        return Motorola ? (uint32_t(p[0]) << 8 | p[1]) : (uint32_t(p[1]) << 8 | p[0]);
+    return Motorola ? (uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3])
+                    : (uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0]);
+}
+
+int32_t TExifInfo::GetSigned(const uint8_t* p, int size) const
+{
+    const uint32_t u = GetUnsigned(p, size);
+    if (size == 2)
+        return static_cast<int16_t>(static_cast<uint16_t>(u));
+    return static_cast<int32_t>(u);
+}
+
+std::string TExifInfo::HexToText(std::string_view hex)
+{
+    std::string text;
+    text.reserve(hex.size() / 2);
+    for (size_t i = 0; i + 1 < hex.size(); i += 2)
+        if (uint8_t b = HexPairValue(hex.substr(i, 2)))
+            text += static_cast<char>(b);
+    return text;
+}

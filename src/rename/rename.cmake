@@ -1,0 +1,1 @@
+list(APPEND KCORE_SOURCES ${CMAKE_CURRENT_LIST_DIR}/rename_batch.cpp)

@@ -63,23 +63,21 @@ public:
         originals_[path] = FileBytes(path, date);
         WriteBytes(root_ + path, originals_[path]);
     }
-    void PutRaw(const std::string& path, const std::string& bytes)
-    {
-        originals_[path] = bytes + "|" + path;
-        WriteBytes(root_ + path, originals_[path]);
-    }
 
-    Strings Tree() const
+    Strings Tree() const { return Tree(root_); }
+    // Another root's tree, told against the files laid out here.
+    Strings Tree(const std::string& root) const
     {
         Strings tree;
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(root_)) {
-            const std::string path = entry.path().string().substr(root_.size());
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+            const std::string path = entry.path().string().substr(root.size());
             if (entry.is_directory()) {
                 tree.push_back(path + "/");
                 continue;
             }
             const std::string bytes = ReadBytes(entry.path().string());
-            const std::string origin = bytes.substr(bytes.rfind('|') + 1);
+            const auto bar = bytes.rfind('|');
+            const std::string origin = bar == std::string::npos ? "?" : bytes.substr(bar + 1);
             const auto original = originals_.find(origin);
             const bool same = original != originals_.end() && original->second == bytes;
             tree.push_back(path + " <- " + origin + (same ? "" : " (changed)"));
@@ -297,5 +295,207 @@ const Scenario kScenarios[] = {
 
 INSTANTIATE_TEST_SUITE_P(Batch, RenameScenario, ::testing::ValuesIn(kScenarios),
                          [](const auto& info) { return std::string(info.param.title); });
+
+// Stands in for a file system whose root may not be written: records what the
+// batch asks and refuses every change.
+class RecordingFileSystem : public FileSystem {
+public:
+    RecordingFileSystem(std::string listed, bool rootExists)
+        : listed_(std::move(listed)), rootExists_(rootExists) {}
+    bool FolderExists(const std::string& path) override
+    {
+        calls.push_back("folder? " + path);
+        if (path.rfind(listed_, 0) == 0)
+            return FileSystem::FolderExists(path);
+        return rootExists_ && path == "/";
+    }
+    bool FileExists(const std::string& path) override
+    {
+        calls.push_back("file? " + path);
+        return path == std::string("/") + kNamed;
+    }
+    bool ForceDirectories(const std::string& path) override
+    {
+        calls.push_back("create " + path);
+        return false;
+    }
+    bool MoveFile(const std::string& from, const std::string& to) override
+    {
+        calls.push_back("move " + from + " -> " + to);
+        return false;
+    }
+    Strings calls;
+
+private:
+    std::string listed_;
+    bool rootExists_;
+};
+
+class RenameBatch : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::filesystem::create_directory(root + "in");
+        gFolder = root + "in/";
+        gMove = 0;
+        gMoveDir.clear();
+        gSubFolder = false;
+    }
+    TempDir dir;
+    const std::string root = dir.dir();
+    const std::string in = root + "in/";
+    SavedOptions saved;
+    DialogRecorder dialogs;
+    Layout layout{root};
+    TExifInfo exif;
+};
+
+TEST_F(RenameBatch, EmptyMoveDirMeansTheRootFolder)
+{
+    layout.Put("in/a.jpg", kDate);
+    gMove = 1;
+    struct Case {
+        bool rootExists, subFolder;
+        Strings calls;
+        std::vector<RecordedMessage> messages;
+    };
+    const Case cases[] = {
+        {false, false, {"folder? /"}, {{MsgKind::Warning, "\n出力先 / が、ありません。"}}},
+        {true, false,
+         {"folder? /", "folder? " + in, "file? /20030619-222217.jpg", "file? /20030619-222217(1).jpg",
+          "move " + in + "a.jpg -> /20030619-222217(1).jpg"},
+         {{MsgKind::Error, "\n" + in + "a.jpg がリネームできませんでした。"}}},
+        {true, true, {"folder? /", "folder? " + in, "folder? /20030619/", "create /20030619/"},
+         {{MsgKind::Error, "\n出力先 /20030619/ を作成できません。"}}},
+    };
+    for (const Case& c : cases) {
+        dialogs.messages.clear();
+        gSubFolder = c.subFolder;
+        RecordingFileSystem fs(in, c.rootExists);
+        EXPECT_FALSE(RunRenameBatch({"a.jpg"}, exif, fs));
+        EXPECT_EQ(fs.calls, c.calls);
+        EXPECT_EQ(dialogs.messages, c.messages);
+        EXPECT_EQ(layout.Tree(), (Strings{"in/", "in/a.jpg <- in/a.jpg"}));
+    }
+}
+
+// Another program takes the target name between the test and the move.
+class TargetTakenBeforeMove : public FileSystem {
+public:
+    bool MoveFile(const std::string& from, const std::string& to) override
+    {
+        WriteBytes(to, "arrived first");
+        return FileSystem::MoveFile(from, to);
+    }
+};
+
+class RenameRace : public RenameBatch, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(RenameRace, NameTakenJustBeforeTheMoveIsAFailedRename)
+{
+    const bool acrossFileSystems = GetParam();
+    TempDir ram{kRamBase};
+    if (acrossFileSystems && !OnDifferentFileSystems(root, ram.path()))
+        GTEST_SKIP() << root << " and " << ram.path() << " are not two file systems";
+    const std::string out = acrossFileSystems ? ram.path() : root + "out";
+    std::filesystem::create_directory(out);
+    layout.Put("in/a.jpg", kDate);
+    layout.Put("in/b.jpg", "2004:01:02 03:04:05");
+    gMove = 1;
+    gMoveDir = out;
+
+    TargetTakenBeforeMove fs;
+    EXPECT_FALSE(RunRenameBatch({"a.jpg", "b.jpg"}, exif, fs));
+    EXPECT_EQ(dialogs.messages,
+              (std::vector<RecordedMessage>{{MsgKind::Error, "\n" + in + "a.jpg がリネームできませんでした。"}}));
+    EXPECT_EQ(ReadBytes(out + "/" + kNamed), "arrived first");
+    EXPECT_EQ(Names(out), (Strings{kNamed}));
+    EXPECT_EQ(Names(in), (Strings{"a.jpg", "b.jpg"}));
+    EXPECT_EQ(ReadBytes(in + "a.jpg"), FileBytes("in/a.jpg", kDate));
+}
+
+INSTANTIATE_TEST_SUITE_P(Batch, RenameRace, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "AcrossFileSystems" : "SameFileSystem"; });
+
+TEST_F(RenameBatch, MovesAcrossFileSystemsIntoDayFolders)
+{
+    if (!FolderExists(kRamBase) || !OnDifferentFileSystems(DiskBase(), kRamBase))
+        GTEST_SKIP() << DiskBase() << " and " << kRamBase << " are not two file systems";
+    TempDir diskDir{DiskBase()};
+    TempDir ram{kRamBase};
+    Layout disk(diskDir.dir());
+    std::filesystem::create_directory(diskDir.dir() + "in");
+    disk.Put("in/a.jpg", kDate);
+    disk.Put("in/b.jpg", kDate);
+    disk.Put("in/c.jpg", "2004:01:02 03:04:05");
+    ::chmod((diskDir.dir() + "in/a.jpg").c_str(), 0604);
+    SetTimes(diskDir.dir() + "in/a.jpg", 1056054137, 500);
+    std::filesystem::create_directory(ram.dir() + "20030619");
+    WriteBytes(ram.dir() + "20030619/" + kNamed, "already there");
+    gFolder = diskDir.dir() + "in/";
+    gMove = 1;
+    gMoveDir = ram.path();
+    gSubFolder = true;
+
+    EXPECT_TRUE(RunRenameBatch({"a.jpg", "b.jpg", "c.jpg"}, exif));
+    EXPECT_EQ(dialogs.messages, std::vector<RecordedMessage>{});
+    EXPECT_EQ(disk.Tree(), (Strings{"in/"}));
+    EXPECT_EQ(disk.Tree(ram.dir()),
+              (Strings{"20030619/", "20030619/20030619-222217(1).jpg <- in/a.jpg",
+                       "20030619/20030619-222217(2).jpg <- in/b.jpg",
+                       "20030619/20030619-222217.jpg <- ? (changed)", "20040102/",
+                       "20040102/20040102-030405.jpg <- in/c.jpg"}));
+    EXPECT_EQ(ReadBytes(ram.dir() + "20030619/" + kNamed), "already there");
+    const struct stat moved = StatOf(ram.dir() + "20030619/20030619-222217(1).jpg");
+    EXPECT_EQ(moved.st_mode & 07777, 0604u);
+    EXPECT_EQ(moved.st_mtim.tv_sec, 1056054137);
+    EXPECT_EQ(moved.st_mtim.tv_nsec, 500);
+}
+
+TEST_F(RenameBatch, ReadOnlyDestinationEndsTheBatch)
+{
+    struct Case {
+        bool subFolder;
+        std::string message;
+    };
+    const Case cases[] = {
+        {false, "\n" + in + "a.jpg がリネームできませんでした。"},
+        {true, "\n出力先 " + root + "out/20030619/ を作成できません。"},
+    };
+    layout.Put("in/a.jpg", kDate);
+    layout.Put("in/b.jpg", "2004:01:02 03:04:05");
+    std::filesystem::create_directory(root + "out");
+    gMove = 1;
+    gMoveDir = root + "out";
+    WithoutPermissionOverride guard;
+    ::chmod((root + "out").c_str(), 0555);
+    if (!WithoutPermissionOverride::ReadOnlyFolderRefuses(root + "out"))
+        GTEST_SKIP() << "this process writes into read-only folders";
+    for (const Case& c : cases) {
+        dialogs.messages.clear();
+        gSubFolder = c.subFolder;
+        EXPECT_FALSE(RunRenameBatch({"a.jpg", "b.jpg"}, exif));
+        EXPECT_EQ(dialogs.messages, (std::vector<RecordedMessage>{{MsgKind::Error, c.message}}));
+        EXPECT_EQ(layout.Tree(), (Strings{"in/", "in/a.jpg <- in/a.jpg", "in/b.jpg <- in/b.jpg", "out/"}));
+    }
+}
+
+TEST_F(RenameBatch, ReadErrorPassesThroughAndStopsAtThatFile)
+{
+    layout.Put("in/a.jpg", kDate);
+    // APP1 "Exif" identifier with nothing after it: no byte-order mark to read.
+    WriteBytes(in + "b.jpg", std::string("\xFF\xD8\xFF\xE1\x00\x08" "Exif\0\0", 12));
+    layout.Put("in/c.jpg", "2004:01:02 03:04:05");
+    std::string error;
+    try {
+        RunRenameBatch({"a.jpg", "b.jpg", "c.jpg"}, exif);
+    } catch (const Exception& e) {
+        error = e.what();
+    }
+    EXPECT_EQ(error, "ストリームからの読み込みエラー");
+    EXPECT_EQ(Names(in), (Strings{"20030619-222217.jpg", "b.jpg", "c.jpg"}));
+    EXPECT_EQ(ReadBytes(in + "c.jpg"), FileBytes("in/c.jpg", "2004:01:02 03:04:05"));
+    EXPECT_EQ(dialogs.messages, std::vector<RecordedMessage>{});
+}
 
 } // namespace

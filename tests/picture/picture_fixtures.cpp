@@ -1,0 +1,97 @@
+#include "picture/picture_fixtures.h"
+
+namespace {
+
+void Put16(std::string& s, int v)
+{
+    s += static_cast<char>(v & 0xFF);
+    s += static_cast<char>((v >> 8) & 0xFF);
+}
+
+void Put32(std::string& s, uint32_t v)
+{
+    Put16(s, static_cast<int>(v & 0xFFFF));
+    Put16(s, static_cast<int>(v >> 16));
+}
+
+// One record: size in 16-bit words, function number, parameters.
+void Record(std::string& s, int function, std::initializer_list<int> words)
+{
+    Put32(s, static_cast<uint32_t>(3 + words.size()));
+    Put16(s, function);
+    for (int w : words)
+        Put16(s, w);
+}
+
+std::string PlaceableHeader(int width, int height)
+{
+    std::string h;
+    Put32(h, 0x9AC6CDD7);   // key
+    Put16(h, 0);            // handle
+    Put16(h, 0);            // bounding box: left, top, right, bottom
+    Put16(h, 0);
+    Put16(h, width);
+    Put16(h, height);
+    Put16(h, 96);           // units per inch: one unit is one screen pixel
+    Put32(h, 0);            // reserved
+    int checksum = 0;
+    for (size_t i = 0; i < h.size(); i += 2)
+        checksum ^= static_cast<uint8_t>(h[i]) | (static_cast<uint8_t>(h[i + 1]) << 8);
+    Put16(h, checksum);
+    return h;
+}
+
+} // namespace
+
+std::string BuildWmfWithRectangle(int width, int height, int left, int top, int right, int bottom, uint32_t colour)
+{
+    const int red = (colour >> 16) & 0xFF, green = (colour >> 8) & 0xFF, blue = colour & 0xFF;
+    std::string records;
+    Record(records, 0x020B, {0, 0});                            // SETWINDOWORG y, x
+    Record(records, 0x020C, {height, width});                   // SETWINDOWEXT y, x
+    Record(records, 0x02FC, {0, red | (green << 8), blue, 0});  // CREATEBRUSHINDIRECT solid, COLORREF, hatch
+    Record(records, 0x012D, {0});                               // SELECTOBJECT brush
+    Record(records, 0x02FA, {5, 0, 0, 0, 0});                   // CREATEPENINDIRECT PS_NULL
+    Record(records, 0x012D, {1});                               // SELECTOBJECT pen
+    Record(records, 0x041B, {bottom, right, top, left});        // RECTANGLE
+    Record(records, 0x0000, {});                                // EOF
+
+    std::string header;
+    Put16(header, 1);        // memory metafile
+    Put16(header, 9);        // header size in words
+    Put16(header, 0x0300);   // version
+    Put32(header, static_cast<uint32_t>((18 + records.size()) / 2));
+    Put16(header, 2);        // objects
+    Put32(header, 7);        // largest record in words
+    Put16(header, 0);
+    return PlaceableHeader(width, height) + header + records;
+}
+
+std::string BuildIco(int size, uint32_t colour)
+{
+    const int maskStride = ((size + 31) / 32) * 4;
+    const uint32_t imageBytes = 40 + static_cast<uint32_t>(size * size * 4 + maskStride * size);
+    std::string ico;
+    Put16(ico, 0);
+    Put16(ico, 1);           // icon
+    Put16(ico, 1);           // one image
+    ico += static_cast<char>(size);
+    ico += static_cast<char>(size);
+    ico += '\0';             // colours in palette
+    ico += '\0';
+    Put16(ico, 1);           // planes
+    Put16(ico, 32);          // bits per pixel
+    Put32(ico, imageBytes);
+    Put32(ico, 22);          // offset of the image
+    Put32(ico, 40);          // BITMAPINFOHEADER; height covers colour and mask
+    Put32(ico, static_cast<uint32_t>(size));
+    Put32(ico, static_cast<uint32_t>(size * 2));
+    Put16(ico, 1);
+    Put16(ico, 32);
+    for (int i = 0; i < 6; ++i)
+        Put32(ico, 0);
+    for (int i = 0; i < size * size; ++i)
+        Put32(ico, 0xFF000000u | (colour & 0xFFFFFFu));
+    ico += std::string(static_cast<size_t>(maskStride * size), '\0');   // all opaque
+    return ico;
+}

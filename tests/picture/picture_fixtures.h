@@ -1,0 +1,12 @@
+#pragma once
+// Small metafile and icon files written byte by byte.
+#include <cstdint>
+#include <string>
+
+// A placeable WMF of width x height pixels at 96 dpi whose window has the same
+// extent, filling the rectangle [left, right) x [top, bottom) with `colour`
+// (0xRRGGBB) and no outline.
+std::string BuildWmfWithRectangle(int width, int height, int left, int top, int right, int bottom, uint32_t colour);
+
+// An ICO file holding one 32-bit icon of one opaque colour.
+std::string BuildIco(int size, uint32_t colour);

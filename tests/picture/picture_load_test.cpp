@@ -1,0 +1,152 @@
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "helpers/jpeg_fixture.h"
+#include "helpers/temp_dir.h"
+#include "picture/picture_fixtures.h"
+#include "platform/exception.h"
+#include "platform/picture.h"
+#include "platform/wmf_picture.h"
+
+namespace {
+
+// The text of the failure of LoadFromFile, or "" when it loads.
+std::string LoadFailure(const std::string& path)
+{
+    try {
+        TPicture::LoadFromFile(path);
+        return "";
+    } catch (const Exception& e) {
+        return e.what();
+    }
+}
+
+constexpr bool kEmfPlayer =
+#if __has_include("platform/emf_player.h")
+    true;
+#else
+    false;
+#endif
+
+} // namespace
+
+TEST(PictureLoad, ChoosesTheFormatByExtensionIgnoringCase)
+{
+    TempDir dir;
+    const std::string jpeg = EncodeTestJpeg(20, 10, 0x00FF00);
+    struct Case {
+        const char* name;
+        std::string data;
+        bool jpegPicture;
+        QRgb centre;
+    } cases[] = {
+        {"a.JPG", jpeg, true, qRgb(0, 255, 0)},
+        {"b.Jpeg", jpeg, true, qRgb(0, 255, 0)},
+        {"c.jpg", jpeg, true, qRgb(0, 255, 0)},
+        {"d.bmp", BuildBmp(20, 10, 0x123456), false, qRgb(0x12, 0x34, 0x56)},
+        {"e.ICO", BuildIco(16, 0xABCDEF), false, qRgb(0xAB, 0xCD, 0xEF)},
+        {"f.wmf", BuildWmfWithRectangle(20, 10, 0, 0, 20, 10, 0xFF0000), false, qRgb(255, 0, 0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteBytes(dir.dir() + c.name, c.data);
+        std::shared_ptr<TPicture> picture = TPicture::LoadFromFile(dir.dir() + c.name);
+        ASSERT_TRUE(picture);
+        EXPECT_EQ(dynamic_cast<TJPEGImage*>(picture.get()) != nullptr, c.jpegPicture);
+        const QImage& bitmap = picture->Bitmap();
+        EXPECT_EQ(bitmap.width(), picture->Width());
+        const QRgb centre = bitmap.pixel(bitmap.width() / 2, bitmap.height() / 2);
+        EXPECT_NEAR(qRed(centre), qRed(c.centre), 8);
+        EXPECT_NEAR(qGreen(centre), qGreen(c.centre), 8);
+        EXPECT_NEAR(qBlue(centre), qBlue(c.centre), 8);
+    }
+}
+
+TEST(PictureLoad, UnknownExtensionIsRefusedBeforeTheFileIsRead)
+{
+    TempDir dir;
+    WriteBytes(dir.dir() + "photo.png", "anything");
+    struct Case {
+        std::string path;
+        std::string text;
+    } cases[] = {
+        {dir.dir() + "photo.png", "拡張子 .png の画像形式は処理できません"},
+        {dir.dir() + "missing.PNG", "拡張子 .PNG の画像形式は処理できません"},
+        {dir.dir() + "photo", "拡張子 . の画像形式は処理できません"},
+        {dir.dir() + "photo.", "拡張子 . の画像形式は処理できません"},
+        {dir.dir() + "archive.jpg.gz", "拡張子 .gz の画像形式は処理できません"},
+        {dir.path() + ".d/photo", "拡張子 . の画像形式は処理できません"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(LoadFailure(c.path), c.text) << c.path;
+}
+
+TEST(PictureLoad, EmfFollowsThePlayer)
+{
+    TempDir dir;
+    const std::string path = dir.dir() + "drawing.emf";
+    WriteBytes(path, "not an enhanced metafile");
+    const std::string failure = LoadFailure(path);
+    if (kEmfPlayer) {
+        EXPECT_NE(failure, "");
+        EXPECT_NE(failure, "拡張子 .emf の画像形式は処理できません");
+    } else {
+        EXPECT_EQ(failure, "拡張子 .emf の画像形式は処理できません");
+    }
+}
+
+TEST(PictureLoad, FileThatCannotBeReadNamesThePath)
+{
+    TempDir dir;
+    const std::string folderNamedLikeAPicture = dir.dir() + "folder.jpg";
+    ASSERT_EQ(::mkdir(folderNamedLikeAPicture.c_str(), 0700), 0);
+    const std::string pipe = dir.dir() + "pipe.jpg";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    for (const std::string& path : {dir.dir() + "missing.jpg", dir.dir() + "missing.BMP", folderNamedLikeAPicture, pipe})
+        EXPECT_EQ(LoadFailure(path), "ファイル " + path + " は開けません");
+}
+
+TEST(PictureLoad, EmptyAndTruncatedFilesFailWithTheirFormatsText)
+{
+    TempDir dir;
+    const std::string jpeg = EncodeTestJpeg(20, 10, 0x00FF00);
+    const std::string bmp = BuildBmp(20, 10, 0x123456);
+    struct Case {
+        const char* name;
+        std::string data;
+        std::string text;
+    } cases[] = {
+        {"empty.jpg", "", "JPEG エラー #42"},                      // JERR_INPUT_EMPTY
+        {"short.jpg", jpeg.substr(0, 2), "JPEG エラー #51"},         // JERR_NO_IMAGE
+        {"empty.bmp", "", "ビットマップ イメージは有効ではありません"},
+        {"short.bmp", bmp.substr(0, 30), "ビットマップ イメージは有効ではありません"},
+        {"jpeg.bmp", jpeg, "ビットマップ イメージは有効ではありません"},
+        {"empty.ico", "", "アイコン イメージは有効ではありません"},
+        {"empty.wmf", "", "メタファイルは有効ではありません"},
+        {"short.wmf", BuildWmfWithRectangle(20, 10, 0, 0, 20, 10, 0).substr(0, 30), "メタファイルは有効ではありません"},
+    };
+    for (const Case& c : cases) {
+        WriteBytes(dir.dir() + c.name, c.data);
+        EXPECT_EQ(LoadFailure(dir.dir() + c.name), c.text) << c.name;
+    }
+}
+
+TEST(PictureLoad, JpegFileIsNotDecodedAtLoad)
+{
+    TempDir dir;
+    WriteBytes(dir.dir() + "p.jpg", EncodeTestJpeg(40, 30, 0x0000FF));
+    auto picture = TPicture::LoadFromFile(dir.dir() + "p.jpg");
+    EXPECT_EQ(picture->Width(), 40);
+    EXPECT_EQ(picture->Height(), 30);
+    EXPECT_FALSE(picture->IsDecoded());
+}
+
+TEST(WmfPicture, DrawsTheRectangleAtItsPlace)
+{
+    const QImage image = RenderWmf(BuildWmfWithRectangle(100, 50, 50, 10, 90, 40, 0x0000FF));
+    ASSERT_EQ(image.size(), QSize(100, 50));
+    EXPECT_EQ(image.pixel(70, 25), qRgb(0, 0, 255));
+    EXPECT_EQ(image.pixel(20, 25), qRgb(255, 255, 255));
+    EXPECT_EQ(image.pixel(70, 45), qRgb(255, 255, 255));
+}

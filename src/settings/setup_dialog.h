@@ -10,37 +10,35 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
-class QFrame;
 class TFolderDialog;
 
 // The Options dialog: edits gMove, gMoveDir and gSubFolder; only "OK" stores.
+// Enter presses the focused button only and Escape does nothing; the close box
+// leaves without storing.
 class TfrmSetting : public QDialog {
     Q_OBJECT
 public:
     explicit TfrmSetting(QWidget* owner);
     ~TfrmSetting() override;
 
-    QPushButton* Button2 = nullptr;     // OK
+    QPushButton* Button2 = nullptr;        // "OK"
     QGroupBox* GroupBox1 = nullptr;
-    QFrame* RadioGroup1Frame = nullptr;
-    QButtonGroup* RadioGroup1 = nullptr;
-    QRadioButton* RadioNo = nullptr;    // index 0
-    QRadioButton* RadioYes = nullptr;   // index 1
+    QGroupBox* RadioGroup1Frame = nullptr;  // the radio group's frame, no caption
+    QButtonGroup* RadioGroup1 = nullptr;   // ids are the item indexes
+    QRadioButton* RadioItem0 = nullptr;    // "しない"
+    QRadioButton* RadioItem1 = nullptr;    // "する"
     QLabel* Label1 = nullptr;
     QLineEdit* Edit1 = nullptr;
-    QPushButton* Button1 = nullptr;     // "..."
+    QPushButton* Button1 = nullptr;        // "..."
     QCheckBox* CheckBox1 = nullptr;
-
-public slots:
-    void reject() override;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
-    void showEvent(QShowEvent* event) override;
 
 private:
+    void BuildControls();
     void FormCreate();
+    void SetItemIndex(int index);
     void RadioGroup1Click();
     void Button1Click();
     void Button2Click();

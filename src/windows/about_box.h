@@ -5,19 +5,18 @@
 
 class QLabel;
 class QPushButton;
-class QFrame;
 
 // The About box: program name, version from the executable's version block,
-// rights and credits.
+// rights and credits. Enter presses "OK", Escape does nothing and the close
+// box closes it as "OK" does.
 class TAboutBox : public QDialog {
     Q_OBJECT
 public:
     explicit TAboutBox(QWidget* owner);
 
-    // "FileVersion" of string table "041103A4" in the executable's version block.
+    // "FileVersion" of table "041103A4" in the running executable's version block.
     std::string GetVersionText();
 
-    QFrame* Panel1 = nullptr;
     QLabel* ProgramIcon = nullptr;
     QLabel* ProductName = nullptr;
     QLabel* Version = nullptr;
@@ -30,14 +29,12 @@ public:
     QLabel* Label4 = nullptr;
     QPushButton* OKButton = nullptr;
 
-public slots:
-    void reject() override;
-
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-    void showEvent(QShowEvent* event) override;
 
 private:
+    void BuildControls();
+    QLabel* AddLabel(const QString& text, int left, int top, int width, int height);
     void FormCreate();
 };

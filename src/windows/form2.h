@@ -1,9 +1,9 @@
 #pragma once
 
 #include <QDialog>
+#include <QRect>
 #include <functional>
 #include <memory>
-#include <string>
 
 class QScrollArea;
 class QStatusBar;
@@ -11,7 +11,8 @@ class TPicture;
 class TViewImage;
 
 // The picture viewer: shows the preview's picture fitted to the window or at
-// its natural size; a double click switches between the two.
+// its natural size; a double click switches between the two. Created hidden
+// once per run; closing only hides it.
 class TForm2 : public QDialog {
     Q_OBJECT
 public:
@@ -21,26 +22,33 @@ public:
     // The main window's preview picture, fetched each time the viewer opens.
     void SetPictureSource(std::function<std::shared_ptr<TPicture>()> source);
 
-    // Whether the picture is drawn fitted into the window (true) or at its
-    // natural size with scroll bars (false).
+    // True while the picture is fitted into the window, false at natural size.
     bool IsFitted() const;
+    // Position and size of the window with its frame.
+    QRect OuterGeometry() const;
 
+    QStatusBar* StatusBar1 = nullptr;
     QScrollArea* ScrollBox1 = nullptr;
     TViewImage* Image1 = nullptr;
-    QStatusBar* StatusBar1 = nullptr;
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void BuildControls();
     void FormCreate();
-    void FormDestroy();
     void FormShow();
     void Image1DblClick();
-    void ApplyMode();
+    void FormDestroy();
+    void FitFrameToOuterSize();
 
-    std::function<std::shared_ptr<TPicture>()> pictureSource;
-    bool fitted = true;
+    std::function<std::shared_ptr<TPicture>()> pictureSource_;
+    // The outer geometry asked for at creation, then the last one seen while shown.
+    QRect outer_;
+    bool frameFitted_ = false;
 };
 
 extern TForm2* Form2;

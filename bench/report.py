@@ -1,0 +1,51 @@
+#!/usr/bin/env python3
+"""Turns the benchmark timings into one table with ratios to the fastest peer."""
+import json
+import os
+import statistics
+import sys
+
+results, mem_empty, mem_full, width, height = sys.argv[1:6]
+
+def timing(name):
+    path = os.path.join(results, name + ".json")
+    try:
+        with open(path) as f:
+            times = json.load(f)["results"][0]["times"]
+    except (OSError, KeyError, IndexError, ValueError):
+        return None
+    return statistics.median(times), (max(times) - min(times))
+
+def fmt(t):
+    return "n/a" if t is None else f"{t[0]*1000:.1f}ms±{t[1]*1000/2:.1f}"
+
+ROWS = [
+    ("scan", "scan_ours", ["scan_jhead", "scan_exiv2", "scan_floor"], "≤0.5×jhead, ≤2×floor"),
+    ("rename", "rename_ours", ["rename_jhead", "rename_exiv2"], "≤0.5×jhead"),
+    ("move", "move_ours", ["move_mv"], "-"),
+    ("decode", "decode_ours", ["decode_djpeg"], "≤1.2×djpeg"),
+    ("list", "list_ours", ["list_ls"], "≤2×ls|sort"),
+]
+print(f"{'row':8} {'ours':>16}  {'peers':60} {'ratio':>7}  target")
+for row, ours, peers, target in ROWS:
+    o = timing(ours)
+    ps = [(p.split('_', 1)[1], timing(p)) for p in peers]
+    # The floor is a reference, not a peer to beat.
+    real = [t for n, t in ps if t is not None and n != "floor"]
+    fastest = min((t[0] for t in real), default=None)
+    ratio = "n/a" if o is None or not fastest else f"{o[0] / fastest:.2f}"
+    peer_text = ", ".join(f"{n}={fmt(t)}" for n, t in ps)
+    extra = ""
+    floor = dict(ps).get("floor")
+    if o and floor:
+        extra = f" (×floor {o[0] / floor[0]:.2f})"
+    print(f"{row:8} {fmt(o):>16}  {peer_text:60} {ratio:>7}{extra}  {target}")
+    print(f"{row}: ours={fmt(o)} peer={peer_text} ratio={ratio}")
+
+empty, full = int(mem_empty or 0), int(mem_full or 0)
+picture_kib = int(width) * int(height) * 3 / 1024
+allowed = empty + 1.3 * picture_kib
+ratio = (full - empty) / picture_kib if picture_kib else 0
+print(f"memory: ours={full/1024:.0f}MiB peer(empty window)={empty/1024:.0f}MiB "
+      f"ratio={ratio:.2f} (extra / decoded picture {picture_kib/1024:.0f}MiB; target ≤1.3, "
+      f"limit {allowed/1024:.0f}MiB)")

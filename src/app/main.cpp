@@ -1,1 +1,7 @@
-int main() { return 0; }
+#include "app/application.h"
+
+int main(int, char** argv)
+{
+    TApplication application(argv[0]);
+    return application.Run();
+}

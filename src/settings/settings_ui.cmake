@@ -1,0 +1,1 @@
+list(APPEND KUI_SOURCES ${CMAKE_CURRENT_LIST_DIR}/settings.cpp)

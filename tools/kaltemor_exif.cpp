@@ -2,10 +2,13 @@
 //
 //   kaltemor-exif FILE...            per file "# FILE", then one line per property
 //   kaltemor-exif -t NAME... FILE... per file one line: FILE, TAB, the named values
+//   -r RANGE                         how far the APP1 marker is searched (default 32)
 //
 // A record property prints as Name.Text and Name.Value; with -t a record's
 // bare name means its Text. Bytes below 0x20, 0x7F and "\" are written as \xHH.
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -165,7 +168,7 @@ bool FindColumn(std::string_view name, Column& column)
 
 int Usage()
 {
-    std::fputs("usage: kaltemor-exif [-t NAME]... FILE...\n"
+    std::fputs("usage: kaltemor-exif [-r RANGE] [-t NAME]... FILE...\n"
                "  NAME is a property (Make, DateTimeOriginal ...) or Record.Text / Record.Value\n",
                stderr);
     return 2;
@@ -177,6 +180,7 @@ int main(int argc, char** argv)
 {
     std::vector<Column> columns;
     std::vector<std::string> files;
+    int32_t searchRange = 32;
     bool options = true;
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
@@ -191,6 +195,15 @@ int main(int argc, char** argv)
             }
             columns.push_back(column);
             ++i;
+        } else if (options && arg == "-r") {
+            char* end = nullptr;
+            if (i + 1 >= argc)
+                return Usage();
+            long range = std::strtol(argv[i + 1], &end, 10);
+            if (*argv[i + 1] == '\0' || *end != '\0' || range < INT32_MIN || range > INT32_MAX)
+                return Usage();
+            searchRange = static_cast<int32_t>(range);
+            ++i;
         } else if (options && arg.size() > 1 && arg[0] == '-') {
             return Usage();
         } else {
@@ -202,6 +215,7 @@ int main(int argc, char** argv)
 
     Output out;
     TExifInfo exif;
+    exif.SetSearchRange(searchRange);
     int status = 0;
     for (const std::string& file : files) {
         try {

@@ -1,5 +1,6 @@
 add_executable(exif_tests
   ${CMAKE_CURRENT_LIST_DIR}/exif_catalogue_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/exif_corpus_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/exif_reader_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/user_comment_test.cpp)
 target_link_libraries(exif_tests PRIVATE kaltemor_core kaltemor_test_helpers GTest::gtest_main)

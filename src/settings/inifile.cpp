@@ -11,7 +11,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
-#include <vector>
 
 namespace {
 
@@ -84,45 +83,40 @@ Line ClassifyLine(std::string_view content, size_t begin, size_t end, bool termi
     return line;
 }
 
-std::vector<Line> SplitLines(std::string_view content)
+// The line starting at pos; lines end after LF or at the end of the content.
+Line LineAt(std::string_view content, size_t pos)
 {
-    std::vector<Line> lines;
-    size_t pos = 0;
-    while (pos < content.size()) {
-        const auto lf = content.find('\n', pos);
-        if (lf == std::string_view::npos) {
-            lines.push_back(ClassifyLine(content, pos, content.size(), false));
-            break;
-        }
-        lines.push_back(ClassifyLine(content, pos, lf + 1, true));
-        pos = lf + 1;
-    }
-    return lines;
+    const auto lf = content.find('\n', pos);
+    if (lf == std::string_view::npos)
+        return ClassifyLine(content, pos, content.size(), false);
+    return ClassifyLine(content, pos, lf + 1, true);
 }
 
 struct KeySearch {
-    std::optional<size_t> keyLine;        // the line holding the key
-    std::optional<size_t> sectionLastLine; // last non-blank line of the first matching section
+    std::optional<Line> keyLine;         // the line holding the key
+    std::optional<Line> sectionLastLine; // last non-blank line of the first matching section
 };
 
-KeySearch FindKey(const std::vector<Line>& lines, std::string_view section, std::string_view key)
+// One pass over the content that keeps no more than the two lines it reports.
+KeySearch FindKey(std::string_view content, std::string_view section, std::string_view key)
 {
     KeySearch found;
     bool inSection = false;
     bool inFirstSection = false;
-    for (size_t i = 0; i < lines.size(); ++i) {
-        const Line& line = lines[i];
+    for (size_t pos = 0; pos < content.size();) {
+        const Line line = LineAt(content, pos);
+        pos = line.end;
         if (line.kind == LineKind::Section) {
             inSection = SameName(line.name, section);
             inFirstSection = inSection && !found.sectionLastLine;
             if (inFirstSection)
-                found.sectionLastLine = i;
+                found.sectionLastLine = line;
             continue;
         }
         if (inFirstSection && line.kind != LineKind::Blank)
-            found.sectionLastLine = i;
+            found.sectionLastLine = line;
         if (inSection && line.kind == LineKind::Key && SameName(line.name, key)) {
-            found.keyLine = i;
+            found.keyLine = line;
             return found;
         }
     }
@@ -272,29 +266,27 @@ bool ParseIniInteger(std::string_view text, int32_t& value)
 
 bool IniLookup(std::string_view content, std::string_view section, std::string_view key, std::string& value)
 {
-    const std::vector<Line> lines = SplitLines(content);
-    const KeySearch found = FindKey(lines, section, key);
+    const KeySearch found = FindKey(content, section, key);
     if (!found.keyLine)
         return false;
-    value = IniValueFromText(lines[*found.keyLine].value);
+    value = IniValueFromText(found.keyLine->value);
     return true;
 }
 
 std::string IniWithValue(std::string_view content, std::string_view section, std::string_view key,
                          std::string_view value)
 {
-    const std::vector<Line> lines = SplitLines(content);
-    const KeySearch found = FindKey(lines, section, key);
+    const KeySearch found = FindKey(content, section, key);
     std::string result;
     result.reserve(content.size() + section.size() + key.size() + value.size() + 8);
     if (found.keyLine) {
         // The key keeps its spelling from the file; only its value changes.
-        const Line& line = lines[*found.keyLine];
+        const Line& line = *found.keyLine;
         result.append(content.substr(0, line.begin));
         result.append(line.name).append("=").append(value).append("\r\n");
         result.append(content.substr(line.end));
     } else if (found.sectionLastLine) {
-        const Line& last = lines[*found.sectionLastLine];
+        const Line& last = *found.sectionLastLine;
         result.append(content.substr(0, last.end));
         if (!last.terminated)
             result.append("\r\n");

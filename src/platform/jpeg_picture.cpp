@@ -3,7 +3,10 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <cstdlib>
 #include <exception>
+
+#include <sys/mman.h>
 
 #include <jpeglib.h>
 #include <jerror.h>
@@ -166,6 +169,31 @@ QImage::Format OutputFormat(const jpeg_decompress_struct& cinfo)
     return cinfo.out_color_space == JCS_GRAYSCALE ? QImage::Format_Grayscale8 : QImage::Format_RGB888;
 }
 
+// Large bitmaps go on transparent huge pages where the system offers them:
+// the decoder fills fresh memory, and 4 KiB pages would cost a fault and a
+// TLB miss every few rows.
+QImage NewBitmap(int width, int height, QImage::Format format)
+{
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr size_t kHugePage = size_t(2) << 20;
+    const int bytesPerPixel = format == QImage::Format_RGB888 ? 3 : 1;
+    const qsizetype bytesPerLine = (qsizetype(width) * bytesPerPixel + 3) & ~qsizetype(3);
+    const size_t bytes = static_cast<size_t>(bytesPerLine) * static_cast<size_t>(height);
+    if (bytes >= 4 * kHugePage) {
+        const size_t rounded = (bytes + kHugePage - 1) & ~(kHugePage - 1);
+        void* memory = std::aligned_alloc(kHugePage, rounded);
+        if (!memory)
+            return QImage();
+        ::madvise(memory, rounded, MADV_HUGEPAGE);
+        QImage image(static_cast<uchar*>(memory), width, height, bytesPerLine, format, std::free, memory);
+        if (image.isNull())
+            std::free(memory);
+        return image;
+    }
+#endif
+    return QImage(width, height, format);
+}
+
 // The bitmap sized for the output, or false when it is out of reason or
 // cannot be allocated.
 bool AllocateBitmap(const jpeg_decompress_struct& cinfo, QImage& image)
@@ -175,7 +203,7 @@ bool AllocateBitmap(const jpeg_decompress_struct& cinfo, QImage& image)
     const qint64 bytes = qint64(cinfo.output_width) * cinfo.output_height * bytesPerPixel;
     if (cinfo.output_width == 0 || cinfo.output_height == 0 || bytes > kMaxBitmapBytes)
         return false;
-    image = QImage(static_cast<int>(cinfo.output_width), static_cast<int>(cinfo.output_height), format);
+    image = NewBitmap(static_cast<int>(cinfo.output_width), static_cast<int>(cinfo.output_height), format);
     return !image.isNull();
 }
 

@@ -38,8 +38,9 @@ bool Compress(jpeg_compress_struct& cinfo, FixtureError& err, int width, int hei
     jpeg_mem_dest(&cinfo, out, outSize);
     cinfo.image_width = static_cast<JDIMENSION>(width);
     cinfo.image_height = static_cast<JDIMENSION>(height);
-    cinfo.input_components = options.grey ? 1 : 3;
-    cinfo.in_color_space = options.grey ? JCS_GRAYSCALE : JCS_RGB;
+    const int components = options.grey ? 1 : options.cmyk ? 4 : 3;
+    cinfo.input_components = components;
+    cinfo.in_color_space = options.grey ? JCS_GRAYSCALE : options.cmyk ? JCS_CMYK : JCS_RGB;
     jpeg_set_defaults(&cinfo);
     jpeg_set_quality(&cinfo, options.quality, TRUE);
     if (options.progressive)
@@ -51,6 +52,12 @@ bool Compress(jpeg_compress_struct& cinfo, FixtureError& err, int width, int hei
             const uint32_t c = pixel(x, y);
             if (options.grey) {
                 row[x] = Luminance(c);
+            } else if (options.cmyk) {
+                // Inverted ink: 255 - (255 - R) for C, M, Y; K 0 stored as 255.
+                row[4 * x] = (c >> 16) & 0xFF;
+                row[4 * x + 1] = (c >> 8) & 0xFF;
+                row[4 * x + 2] = c & 0xFF;
+                row[4 * x + 3] = 0xFF;
             } else {
                 row[3 * x] = (c >> 16) & 0xFF;
                 row[3 * x + 1] = (c >> 8) & 0xFF;
@@ -84,7 +91,7 @@ std::string EncodeTestJpeg(int width, int height, const PixelColour& pixel, cons
         throw std::invalid_argument("EncodeTestJpeg: empty picture");
     jpeg_compress_struct cinfo{};
     FixtureError err{};
-    std::vector<JSAMPLE> row(static_cast<size_t>(width) * 3);
+    std::vector<JSAMPLE> row(static_cast<size_t>(width) * 4);
     unsigned char* out = nullptr;
     unsigned long outSize = 0;
     const bool ok = Compress(cinfo, err, width, height, pixel, options, row, &out, &outSize);

@@ -11,6 +11,7 @@ struct JpegOptions {
     bool progressive = false;
     bool grey = false;        // one grey component, the luminance of each colour
     int quality = 90;
+    bool cmyk = false;        // four components as Adobe writes them (inverted, no black)
 };
 
 // A whole picture of one colour.

@@ -171,6 +171,19 @@ TEST(JpegPicture, GreyFileDecodesTo24BitGrey)
     EXPECT_NEAR(qRed(pixel), 0x80, 3);
 }
 
+TEST(JpegPicture, AdobeCmykFileDecodesToRgb)
+{
+    JpegOptions options;
+    options.cmyk = true;
+    TJPEGImage picture(EncodeTestJpeg(32, 16, [](int x, int) { return x < 16 ? kRed : kBlue; }, options));
+    EXPECT_EQ(picture.ColorSpace(), JCS_CMYK);
+    picture.SetJPEGOption();
+    const QImage& bitmap = picture.Bitmap();
+    EXPECT_EQ(bitmap.format(), QImage::Format_RGB888);
+    ExpectNear(bitmap.pixel(4, 8), kRed);
+    ExpectNear(bitmap.pixel(28, 8), kBlue);
+}
+
 TEST(JpegPicture, HeaderFailuresCarryTheLibjpegCode)
 {
     const std::string good = TwoColourJpeg(32, 32);

@@ -11,7 +11,7 @@ add_executable(windows_tests
   ${CMAKE_CURRENT_LIST_DIR}/viewer_test.cpp
   ${KALTEMOR_VERSION_DATA_SOURCE})
 target_link_libraries(windows_tests PRIVATE kaltemor_ui kaltemor_test_helpers kaltemor_windows_test_main)
-gtest_discover_tests(windows_tests DISCOVERY_MODE PRE_TEST
+gtest_discover_tests(windows_tests DISCOVERY_MODE PRE_TEST TEST_PREFIX "windows."
   PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen)
 
 # The About box in executables without a usable version block.
@@ -28,6 +28,6 @@ target_compile_definitions(about_other_table_tests PRIVATE
 
 foreach(target about_without_version_tests about_other_table_tests)
   target_link_libraries(${target} PRIVATE kaltemor_ui kaltemor_test_helpers kaltemor_windows_test_main)
-  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
+  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST TEST_PREFIX "${target}."
     PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen)
 endforeach()

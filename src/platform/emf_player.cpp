@@ -27,6 +27,7 @@ constexpr uint64_t kHeaderMinSize = 88;
 constexpr size_t kMaxSavedStates = 4096;
 constexpr double kMaxFontPixels = 16384;
 constexpr double kDefaultFontPixels = 12;  // on the reference device, for a height of 0
+constexpr double kMaxPenWidth = 1 << 24;   // logical units; Qt refuses wider pens
 
 struct Header {
     int32_t bounds[4] = {};   // left, top, right, bottom in reference-device pixels, inclusive
@@ -234,7 +235,8 @@ private:
 
     // Paths and clipping.
     void PathRecord(uint32_t type);
-    void CombineClip(const QPainterPath& region, uint32_t mode);
+    QPainterPath Everything() const;
+    void CombineClip(const QPainterPath& unbounded, uint32_t mode);
     void ApplyClip();
     void ExtSelectClipRgn(const Bytes& r);
 
@@ -267,6 +269,7 @@ private:
     QPainter& painter_;
     QTransform base_;
     QTransform frameToTarget_;
+    QRectF clipLimit_;
     double devicePixelsPerMm_[2] = {1, 1};
     uint32_t handleCount_ = 0;
     std::unordered_map<uint32_t, Object> objects_;
@@ -286,6 +289,7 @@ Player::Player(const Header& header, QPainter& painter, const QRectF& target)
     frameToTarget_ = QTransform::fromTranslate(-area.left(), -area.top())
         * QTransform::fromScale(target.width() / area.width(), target.height() / area.height())
         * QTransform::fromTranslate(target.left(), target.top());
+    clipLimit_ = target.adjusted(-target.width(), -target.height(), target.width(), target.height());
     if (header.device[0] > 0 && header.millimetres[0] > 0)
         devicePixelsPerMm_[0] = double(header.device[0]) / header.millimetres[0];
     if (header.device[1] > 0 && header.millimetres[1] > 0)
@@ -780,15 +784,18 @@ void Player::PathRecord(uint32_t type)
     path_.clear();
 }
 
-QPainterPath Everything()
+// Clip regions are kept within a box around the target: the rasterizer spends
+// unbounded time on clip paths with coordinates far outside the image.
+QPainterPath Player::Everything() const
 {
     QPainterPath all;
-    all.addRect(QRectF(-1e7, -1e7, 2e7, 2e7));
+    all.addRect(clipLimit_);
     return all;
 }
 
-void Player::CombineClip(const QPainterPath& region, uint32_t mode)
+void Player::CombineClip(const QPainterPath& unbounded, uint32_t mode)
 {
+    const QPainterPath region = unbounded.intersected(Everything());
     std::optional<QPainterPath>& clip = state_.clip;
     switch (mode) {
     case kRgnAnd: clip = clip ? clip->intersected(region) : region; break;
@@ -899,7 +906,7 @@ void Player::CreatePen(const Bytes& r)
     QPen pen = DefaultPen(ColorRef(r.U32(24)));
     pen.setStyle(PenStyle(style));
     if (width > 0)
-        pen.setWidthF(width);
+        pen.setWidthF(std::min<double>(width, kMaxPenWidth));
     StoreObject(r.U32(8), pen);
 }
 
@@ -913,7 +920,7 @@ void Player::ExtCreatePen(const Bytes& r)
     QPen pen(ColorRef(r.U32(40)));
     pen.setStyle(brushStyle == 1 ? Qt::NoPen : PenStyle(style));
     const bool geometric = style & 0x00010000;
-    pen.setWidthF(geometric && width > 0 ? double(width) : 0.0);
+    pen.setWidthF(geometric && width > 0 ? std::min<double>(width, kMaxPenWidth) : 0.0);
     switch (style & 0x0F00) {
     case 0x0100: pen.setCapStyle(Qt::SquareCap); break;
     case 0x0200: pen.setCapStyle(Qt::FlatCap); break;

@@ -482,6 +482,7 @@ TEST(EmfMalformed, BadRecordsStopOrAreSkippedCleanly)
         {"restore of a level never saved", rec(34, Fields().I32(-5)), true},
         {"transform of NaN", rec(35, Transform(NAN, 0, 0, 1, 0, 0)), true},
         {"window extent of zero", rec(9, Fields().I32(0).I32(0)), true},
+        {"clip rectangle far outside", rec(30, Fields().I32(-0x63000000).I32(-0x63000000).I32(0x63000000).I32(0x63000000)), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -11,13 +11,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/emf_player.h"
 #include "platform/exception.h"
 #include "platform/wmf_picture.h"
-
-#if __has_include("platform/emf_player.h")
-#include "platform/emf_player.h"
-#define KALTEMOR_EMF_PLAYER 1
-#endif
 
 namespace {
 
@@ -111,11 +107,8 @@ std::shared_ptr<TPicture> TPicture::LoadFromFile(const std::string& path)
 {
     const std::string extension = ExtensionOf(path);
     const std::string kind = AsciiLower(extension);
-    const bool known = kind == "jpg" || kind == "jpeg" || kind == "bmp" || kind == "ico" || kind == "wmf"
-#ifdef KALTEMOR_EMF_PLAYER
-                       || kind == "emf"
-#endif
-        ;
+    const bool known =
+        kind == "jpg" || kind == "jpeg" || kind == "bmp" || kind == "ico" || kind == "wmf" || kind == "emf";
     if (!known)
         throw Exception(FormatMessage("拡張子 .%s の画像形式は処理できません", extension));
 
@@ -123,13 +116,11 @@ std::shared_ptr<TPicture> TPicture::LoadFromFile(const std::string& path)
     if (kind == "jpg" || kind == "jpeg")
         return std::make_shared<TJPEGImage>(std::move(data));
     if (kind == "bmp")
-        return std::make_shared<TBitmapPicture>(ReadWithQt(data, "bmp", "ビットマップ イメージは有効ではありません"));
+        return std::make_shared<TBitmapPicture>(ReadWithQt(data, "bmp", "ビットマップが不正です"));
     if (kind == "ico")
-        return std::make_shared<TBitmapPicture>(ReadWithQt(data, "ico", "アイコン イメージは有効ではありません"));
-#ifdef KALTEMOR_EMF_PLAYER
+        return std::make_shared<TBitmapPicture>(ReadWithQt(data, "ico", "アイコンが不正です"));
     if (kind == "emf")
         return std::make_shared<TBitmapPicture>(RenderEmf(data));
-#endif
     return std::make_shared<TBitmapPicture>(RenderWmf(data));
 }
 

@@ -13,7 +13,7 @@
 
 namespace {
 
-const char* const kInvalidMetafile = "メタファイルは有効ではありません";
+const char* const kInvalidMetafile = "メタファイルが不正です";
 // A drawing larger than this (in bytes of 32-bit pixels) is refused.
 constexpr qint64 kMaxBitmapBytes = qint64(1) << 30;
 constexpr double kScreenDpi = 96.0;

@@ -5,5 +5,5 @@
 #include <QImage>
 
 // The metafile drawn at its own size (96 dpi) on white; throws
-// Exception("メタファイルは有効ではありません") when libwmf cannot read or draw it.
+// Exception("メタファイルが不正です") when libwmf cannot read or draw it.
 QImage RenderWmf(const std::string& data);

@@ -95,3 +95,36 @@ std::string BuildIco(int size, uint32_t colour)
     ico += std::string(static_cast<size_t>(maskStride * size), '\0');   // all opaque
     return ico;
 }
+
+namespace {
+
+void EmfRecord(std::string& s, uint32_t type, std::initializer_list<uint32_t> words)
+{
+    Put32(s, type);
+    Put32(s, static_cast<uint32_t>(8 + 4 * words.size()));
+    for (uint32_t w : words)
+        Put32(s, w);
+}
+
+} // namespace
+
+std::string BuildEmfFilled(int width, int height, uint32_t colour)
+{
+    const uint32_t colorref = ((colour >> 16) & 0xFF) | (colour & 0xFF00) | ((colour & 0xFF) << 16);
+    std::string records;
+    EmfRecord(records, 39, {1, 0, colorref, 0});                            // CREATEBRUSHINDIRECT solid
+    EmfRecord(records, 37, {1});                                            // SELECTOBJECT brush
+    EmfRecord(records, 37, {0x80000008});                                   // SELECTOBJECT NULL_PEN
+    EmfRecord(records, 43, {0, 0, uint32_t(width), uint32_t(height)});      // RECTANGLE
+    EmfRecord(records, 14, {0, 16, 20});                                    // EOF
+
+    std::string header;
+    const uint32_t total = static_cast<uint32_t>(88 + records.size());
+    EmfRecord(header, 1, {0, 0, uint32_t(width - 1), uint32_t(height - 1),  // bounds (pixels)
+                          0, 0, uint32_t(width * 10 - 1), uint32_t(height * 10 - 1),  // frame (0.01 mm)
+                          0x464D4520, 0x00010000, total, 6,
+                          2,                                                // handles; reserved 0
+                          0, 0, 0,                                          // description, palette
+                          1000, 1000, 100, 100});                           // device pixels and millimetres
+    return header + records;
+}

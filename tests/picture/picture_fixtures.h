@@ -10,3 +10,7 @@ std::string BuildWmfWithRectangle(int width, int height, int left, int top, int 
 
 // An ICO file holding one 32-bit icon of one opaque colour.
 std::string BuildIco(int size, uint32_t colour);
+
+// An EMF of width x height pixels (10 pixels per millimetre on its reference
+// device) filled with `colour` by one rectangle without outline.
+std::string BuildEmfFilled(int width, int height, uint32_t colour);

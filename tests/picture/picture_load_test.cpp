@@ -5,6 +5,7 @@
 #include "helpers/jpeg_fixture.h"
 #include "helpers/temp_dir.h"
 #include "picture/picture_fixtures.h"
+#include "platform/emf_player.h"
 #include "platform/exception.h"
 #include "platform/picture.h"
 #include "platform/wmf_picture.h"
@@ -21,13 +22,6 @@ std::string LoadFailure(const std::string& path)
         return e.what();
     }
 }
-
-constexpr bool kEmfPlayer =
-#if __has_include("platform/emf_player.h")
-    true;
-#else
-    false;
-#endif
 
 } // namespace
 
@@ -82,18 +76,17 @@ TEST(PictureLoad, UnknownExtensionIsRefusedBeforeTheFileIsRead)
         EXPECT_EQ(LoadFailure(c.path), c.text) << c.path;
 }
 
-TEST(PictureLoad, EmfFollowsThePlayer)
+TEST(PictureLoad, EmfGoesToThePlayer)
 {
     TempDir dir;
-    const std::string path = dir.dir() + "drawing.emf";
-    WriteBytes(path, "not an enhanced metafile");
-    const std::string failure = LoadFailure(path);
-    if (kEmfPlayer) {
-        EXPECT_NE(failure, "");
-        EXPECT_NE(failure, "拡張子 .emf の画像形式は処理できません");
-    } else {
-        EXPECT_EQ(failure, "拡張子 .emf の画像形式は処理できません");
-    }
+    const std::string emf = BuildEmfFilled(20, 10, 0x00FF00);
+    WriteBytes(dir.dir() + "drawing.EMF", emf);
+    auto picture = TPicture::LoadFromFile(dir.dir() + "drawing.EMF");
+    EXPECT_EQ(QSize(picture->Width(), picture->Height()), EmfPictureSize(emf).value_or(QSize()));
+    EXPECT_EQ(picture->Bitmap().pixel(picture->Width() / 2, picture->Height() / 2), qRgb(0, 255, 0));
+
+    WriteBytes(dir.dir() + "other.emf", "not an enhanced metafile");
+    EXPECT_EQ(LoadFailure(dir.dir() + "other.emf"), kEmfInvalidMessage);
 }
 
 TEST(PictureLoad, FileThatCannotBeReadNamesThePath)
@@ -119,12 +112,12 @@ TEST(PictureLoad, EmptyAndTruncatedFilesFailWithTheirFormatsText)
     } cases[] = {
         {"empty.jpg", "", "JPEG エラー #42"},                      // JERR_INPUT_EMPTY
         {"short.jpg", jpeg.substr(0, 2), "JPEG エラー #51"},         // JERR_NO_IMAGE
-        {"empty.bmp", "", "ビットマップ イメージは有効ではありません"},
-        {"short.bmp", bmp.substr(0, 30), "ビットマップ イメージは有効ではありません"},
-        {"jpeg.bmp", jpeg, "ビットマップ イメージは有効ではありません"},
-        {"empty.ico", "", "アイコン イメージは有効ではありません"},
-        {"empty.wmf", "", "メタファイルは有効ではありません"},
-        {"short.wmf", BuildWmfWithRectangle(20, 10, 0, 0, 20, 10, 0).substr(0, 30), "メタファイルは有効ではありません"},
+        {"empty.bmp", "", "ビットマップが不正です"},
+        {"short.bmp", bmp.substr(0, 30), "ビットマップが不正です"},
+        {"jpeg.bmp", jpeg, "ビットマップが不正です"},
+        {"empty.ico", "", "アイコンが不正です"},
+        {"empty.wmf", "", "メタファイルが不正です"},
+        {"short.wmf", BuildWmfWithRectangle(20, 10, 0, 0, 20, 10, 0).substr(0, 30), "メタファイルが不正です"},
     };
     for (const Case& c : cases) {
         WriteBytes(dir.dir() + c.name, c.data);

@@ -6,6 +6,7 @@
 //
 // A record property prints as Name.Text and Name.Value; with -t a record's
 // bare name means its Text. Bytes below 0x20, 0x7F and "\" are written as \xHH.
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -51,14 +52,13 @@ public:
     void PutNumber(long long v)
     {
         char tmp[24];
-        int n = std::snprintf(tmp, sizeof tmp, "%lld", v);
-        buf_.append(tmp, static_cast<size_t>(n));
+        buf_.append(tmp, std::to_chars(tmp, tmp + sizeof tmp, v).ptr);
     }
+    // As printf's "%.10g".
     void PutDouble(double v)
     {
         char tmp[40];
-        int n = std::snprintf(tmp, sizeof tmp, "%.10g", v);
-        buf_.append(tmp, static_cast<size_t>(n));
+        buf_.append(tmp, std::to_chars(tmp, tmp + sizeof tmp, v, std::chars_format::general, 10).ptr);
     }
     void EndLine()
     {

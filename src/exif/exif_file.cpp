@@ -19,6 +19,9 @@ size_t ReadFully(int fd, uint8_t* out, size_t len, uint64_t pos)
         if (n <= 0)
             break;
         done += static_cast<size_t>(n);
+        // A short read of a regular file is its end: no second call to learn that.
+        if (done < len)
+            break;
     }
     return done;
 }
@@ -53,11 +56,11 @@ void TExifFile::Close()
     std::vector<uint8_t>().swap(large_);
 }
 
-bool TExifFile::Fill(uint64_t pos)
+bool TExifFile::Fill(uint64_t pos, size_t size)
 {
     blockPos_ = pos;
-    blockLen_ = ReadFully(fd_, block_.data(), kBlock, pos);
-    if (blockLen_ > 0 && blockLen_ < kBlock) {
+    blockLen_ = ReadFully(fd_, block_.data(), size, pos);
+    if (blockLen_ > 0 && blockLen_ < size) {
         // A short read of a regular file is its end; anything else (a read
         // error, a pipe) is treated the same way: nothing more is there.
         size_ = static_cast<int64_t>(pos + blockLen_);
@@ -99,7 +102,7 @@ const uint8_t* TExifFile::Bytes(uint64_t pos, size_t len)
     if (size_ >= 0 && (pos > static_cast<uint64_t>(size_) || len > static_cast<uint64_t>(size_) - pos))
         return nullptr;
     if (len <= kBlock) {
-        Fill(pos);
+        Fill(pos, pos == 0 && blockLen_ == 0 ? kFirstRead : kBlock);
         return len <= blockLen_ ? block_.data() : nullptr;
     }
     // Longer than a block: allocate only what the file really holds.

@@ -26,9 +26,12 @@ public:
     bool Holds(uint64_t pos, uint64_t len);
 
 private:
-    bool Fill(uint64_t pos);
+    bool Fill(uint64_t pos, size_t size);
     bool KnowSize();
 
+    // The first read is small: the segment search and, in most files, the
+    // whole walk fit in it. Later reads fetch larger blocks.
+    static constexpr size_t kFirstRead = 4 * 1024;
     static constexpr size_t kBlock = 16 * 1024;
     int fd_ = -1;
     std::vector<uint8_t> block_;      // kBlock bytes once used

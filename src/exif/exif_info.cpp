@@ -1,6 +1,6 @@
 #include "exif/exif_info.h"
 
-#include <cstdio>
+#include <charconv>
 #include <cstring>
 
 #include "exif/exif_catalogue.h"
@@ -65,6 +65,16 @@ void AppendHex(std::string& text, const uint8_t* bytes, size_t count)
         out[2 * i] = kDigits[bytes[i] >> 4];
         out[2 * i + 1] = kDigits[bytes[i] & 0x0F];
     }
+}
+
+// Writes "numerator/denominator" and returns its length.
+template <typename Int>
+size_t FormatFraction(char (&buf)[32], Int numerator, Int denominator)
+{
+    char* end = std::to_chars(buf, buf + 15, numerator).ptr;
+    *end++ = '/';
+    end = std::to_chars(end, buf + 32, denominator).ptr;
+    return static_cast<size_t>(end - buf);
 }
 
 }  // namespace
@@ -268,10 +278,8 @@ bool TExifInfo::ReadEntryValue(uint64_t base, uint64_t fieldPos, const uint8_t* 
         if (!(p = fFile.Bytes(pos, 8)))
             return false;
         const uint32_t num = GetUnsigned(p, 4), den = GetUnsigned(p + 4, 4);
-        if (wantText) {
-            std::snprintf(buf, sizeof buf, "%u/%u", num, den);
-            datas.Text = buf;
-        }
+        if (wantText)
+            datas.Text.assign(buf, FormatFraction(buf, num, den));
         if (den != 0)
             datas.RealValue = static_cast<double>(num) / static_cast<double>(den);
         break;
@@ -280,10 +288,8 @@ bool TExifInfo::ReadEntryValue(uint64_t base, uint64_t fieldPos, const uint8_t* 
         if (!(p = fFile.Bytes(pos, 8)))
             return false;
         const int32_t num = GetSigned(p, 4), den = GetSigned(p + 4, 4);
-        if (wantText) {
-            std::snprintf(buf, sizeof buf, "%d/%d", num, den);
-            datas.Text = buf;
-        }
+        if (wantText)
+            datas.Text.assign(buf, FormatFraction(buf, num, den));
         if (den != 0)
             datas.RealValue = static_cast<double>(num) / static_cast<double>(den);
         break;

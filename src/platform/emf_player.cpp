@@ -27,7 +27,7 @@ constexpr uint64_t kHeaderMinSize = 88;
 constexpr size_t kMaxSavedStates = 4096;
 constexpr double kMaxFontPixels = 16384;
 constexpr double kDefaultFontPixels = 12;  // on the reference device, for a height of 0
-constexpr double kMaxPenWidth = 1 << 24;   // logical units; Qt refuses wider pens
+constexpr double kMaxPenWidth = (1 << 15) - 1;  // logical units; Qt refuses wider pens
 
 struct Header {
     int32_t bounds[4] = {};   // left, top, right, bottom in reference-device pixels, inclusive
@@ -258,7 +258,7 @@ private:
     double FontEm(const QFont& font, double refScale) const;
     struct Blit {
         QRectF dest;      // logical; negative sizes mirror
-        QRect source;     // bitmap pixels; negative sizes mirror
+        int64_t sx = 0, sy = 0, sw = 0, sh = 0;  // source in bitmap pixels; negative sizes mirror
         uint32_t offBmi = 0, cbBmi = 0, offBits = 0, cbBits = 0, usage = 0, rop = kSrcCopy;
         bool bottomUpOrigin = false;  // source y measured from the bottom of a bottom-up bitmap
         bool alpha = false;
@@ -496,9 +496,21 @@ bool Player::PlayRecord(uint32_t type, const Bytes& r)
         if (n >= 80) {
             Blit b;
             b.dest = QRectF(r.I32(24), r.I32(28), r.I32(72), r.I32(76));
-            b.source = QRect(r.I32(32), r.I32(36), r.I32(40), r.I32(44));
+            b.sx = r.I32(32); b.sy = r.I32(36); b.sw = r.I32(40); b.sh = r.I32(44);
             b.offBmi = r.U32(48); b.cbBmi = r.U32(52); b.offBits = r.U32(56); b.cbBits = r.U32(60);
             b.usage = r.U32(64); b.rop = r.U32(68);
+            b.bottomUpOrigin = true;
+            DrawBitmap(r, b);
+        }
+        break;
+    case kSetDiBitsToDevice:
+        // Unscaled; a bitmap sent in bands of scan lines is drawn only when whole.
+        if (n >= 76) {
+            Blit b;
+            b.dest = QRectF(r.I32(24), r.I32(28), r.I32(40), r.I32(44));
+            b.sx = r.I32(32); b.sy = r.I32(36); b.sw = r.I32(40); b.sh = r.I32(44);
+            b.offBmi = r.U32(48); b.cbBmi = r.U32(52); b.offBits = r.U32(56); b.cbBits = r.U32(60);
+            b.usage = r.U32(64);
             b.bottomUpOrigin = true;
             DrawBitmap(r, b);
         }
@@ -510,7 +522,9 @@ bool Player::PlayRecord(uint32_t type, const Bytes& r)
             Blit b;
             b.dest = QRectF(r.I32(24), r.I32(28), r.I32(32), r.I32(36));
             const bool own = type != kBitBlt;
-            b.source = QRect(r.I32(44), r.I32(48), own ? r.I32(100) : r.I32(32), own ? r.I32(104) : r.I32(36));
+            b.sx = r.I32(44); b.sy = r.I32(48);
+            b.sw = own ? r.I32(100) : r.I32(32);
+            b.sh = own ? r.I32(104) : r.I32(36);
             b.usage = r.U32(80); b.offBmi = r.U32(84); b.cbBmi = r.U32(88);
             b.offBits = r.U32(92); b.cbBits = r.U32(96);
             b.rop = r.U32(40);
@@ -1069,7 +1083,7 @@ double Player::FontEm(const QFont& reference, double refScale) const
     if (height == 0)
         return refScale > 0 ? kDefaultFontPixels / refScale : 0;
     const QFontMetricsF metrics(reference);
-    return metrics.height() > 0 ? height * reference.pixelSize() / metrics.height() : height;
+    return metrics.height() > 0 ? double(height) * reference.pixelSize() / metrics.height() : height;
 }
 
 double Length(const QPointF& p)
@@ -1117,8 +1131,12 @@ void Player::TextOut(const Bytes& r, bool wide)
     painter_.setTransform(toTarget * base_);
     if ((options & kEtoOpaque) && hasRect)
         painter_.fillRect(rect, state_.bkColor);
-    if ((options & kEtoClipped) && hasRect)
-        painter_.setClipRect(rect, Qt::IntersectClip);
+    if ((options & kEtoClipped) && hasRect) {
+        QPainterPath box;
+        box.addRect(rect);
+        painter_.setTransform(base_);
+        painter_.setClipPath(toTarget.map(box).intersected(Everything()), Qt::IntersectClip);
+    }
 
     // An upright frame at the reference point: x along the logical x axis, y a quarter
     // turn from it, so text is never drawn mirrored or upside down.
@@ -1131,7 +1149,7 @@ void Player::TextOut(const Bytes& r, bool wide)
     const QTransform toDevice = state_.world * PageToDevice();
     const double lvRef = Length(toDevice.map(reference + QPointF(0, 1)) - toDevice.map(reference));
 
-    const double em = FontEm(MakeFont(state_.font, 256), lvRef);
+    const double em = textAllowed_ ? FontEm(MakeFont(state_.font, 256), lvRef) : 0;
     const double emDevice = em * lvFull;
     const bool drawable = textAllowed_ && !(options & kEtoGlyphIndex) && lu > 0 && lv > 0
         && std::isfinite(emDevice) && emDevice >= 0.5 && emDevice <= kMaxFontPixels;
@@ -1222,8 +1240,7 @@ void Player::DrawBitmap(const Bytes& r, Blit blit)
         return;
 
     // The source rectangle, upright and clipped to the bitmap.
-    int64_t sx = blit.source.x(), sy = blit.source.y();
-    int64_t sw = blit.source.width(), sh = blit.source.height();
+    int64_t sx = blit.sx, sy = blit.sy, sw = blit.sw, sh = blit.sh;
     bool flipX = flipDestX, flipY = flipDestY;
     if (sw < 0) { sx += sw; sw = -sw; flipX = !flipX; }
     if (sh < 0) { sy += sh; sh = -sh; flipY = !flipY; }

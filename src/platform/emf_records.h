@@ -61,6 +61,7 @@ enum RecordType : uint32_t {
     kExtSelectClipRgn = 75,
     kBitBlt = 76,
     kStretchBlt = 77,
+    kSetDiBitsToDevice = 80,
     kStretchDiBits = 81,
     kExtCreateFontIndirectW = 82,
     kExtTextOutA = 83,

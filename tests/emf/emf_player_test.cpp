@@ -17,7 +17,7 @@ enum : uint32_t {
     kSaveDc = 33, kRestoreDc = 34, kSetWorldTransform = 35, kModifyWorldTransform = 36,
     kDeleteObject = 40, kEllipse = 42, kRoundRect = 44, kChord = 46, kPie = 47,
     kBeginPath = 59, kEndPath = 60, kCloseFigure = 61, kFillPath = 62, kSelectClipPath = 67,
-    kBitBlt = 76, kStretchDiBits = 81, kExtCreateFontIndirectW = 82, kExtTextOutW = 84,
+    kExtSelectClipRgn = 75, kBitBlt = 76, kStretchDiBits = 81, kExtCreateFontIndirectW = 82, kExtTextOutW = 84,
     kPolyline16 = 87, kExtCreatePen = 95, kCreateBrushIndirect = 39,
 };
 
@@ -317,6 +317,20 @@ TEST(EmfClip, RestoreDcRemovesTheClip)
     EXPECT_EQ(image.pixel(75, 75), kRed);
 }
 
+TEST(EmfClip, RegionInDevicePixels)
+{
+    // RGNDATA: header (32 bytes) and one rectangle; then RGN_COPY with no data removes it.
+    Fields region;
+    region.U32(48).U32(5 /* RGN_COPY */).U32(32).U32(1).U32(1).U32(16).I32(0).I32(0).I32(50).I32(100)
+        .I32(0).I32(0).I32(50).I32(100);
+    const QImage clipped = Render(RedBrush().Record(kExtSelectClipRgn, region).Rectangle(0, 0, 100, 100));
+    EXPECT_EQ(clipped.pixel(25, 50), kRed);
+    EXPECT_EQ(clipped.pixel(75, 50), kWhite);
+    const QImage reset = Render(RedBrush().Record(kExtSelectClipRgn, region)
+                                    .Record(kExtSelectClipRgn, {0, 5}).Rectangle(0, 0, 100, 100));
+    EXPECT_EQ(reset.pixel(75, 50), kRed);
+}
+
 TEST(EmfClip, ClipPath)
 {
     const QImage image = Render(RedBrush().Record(kBeginPath, {}).Record(kEllipse, {0, 0, 100, 100})
@@ -340,15 +354,18 @@ Fields Font(uint32_t index, int32_t height, const std::u16string& face)
 }
 
 Fields TextRecord(int32_t x, int32_t y, const std::u16string& text, uint32_t options = 0,
-                  QRect rect = QRect())
+                  QRect rect = QRect(), const std::vector<int32_t>& advances = {})
 {
     const uint32_t offString = 76;
+    const uint32_t offDx = advances.empty() ? 0 : offString + ((uint32_t(text.size()) * 2 + 3) & ~3u);
     Fields f;
     f.I32(0).I32(0).I32(-1).I32(-1).U32(1 /* GM_COMPATIBLE */).F32(1).F32(1)
         .I32(x).I32(y).U32(static_cast<uint32_t>(text.size())).U32(offString).U32(options)
         .I32(rect.left()).I32(rect.top()).I32(rect.right() + 1).I32(rect.bottom() + 1)
-        .U32(0 /* no advances */)
+        .U32(offDx)
         .Utf16(text).PadTo4();
+    for (int32_t dx : advances)
+        f.I32(dx);
     return f;
 }
 
@@ -386,6 +403,17 @@ TEST(EmfText, RightAlignedBaselineAndOpaqueBox)
     EXPECT_EQ(DarkPixels(image, QRect(63, 0, 37, 70)), 0);
     EXPECT_EQ(DarkPixels(image, QRect(0, 56, 100, 14)), 0);
     EXPECT_EQ(image.pixel(50, 85), kGreen);                      // the opaque rectangle
+}
+
+TEST(EmfText, AdvancesPlaceEachCharacter)
+{
+    EmfBuilder emf;
+    emf.Record(kExtCreateFontIndirectW, Font(1, -20, u"IPAPGothic")).Select(1).Record(kSetBkMode, {1})
+        .Record(kExtTextOutW, TextRecord(5, 10, u"II", 0, QRect(), {70, 10}));
+    const QImage image = Render(emf);
+    EXPECT_GT(DarkPixels(image, QRect(5, 10, 15, 22)), 10);
+    EXPECT_EQ(DarkPixels(image, QRect(25, 0, 45, 100)), 0);    // the gap the first advance leaves
+    EXPECT_GT(DarkPixels(image, QRect(75, 10, 15, 22)), 10);
 }
 
 // ---- Bitmaps -----------------------------------------------------------------

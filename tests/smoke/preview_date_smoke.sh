@@ -1,0 +1,34 @@
+#!/bin/bash
+# Types a folder holding one camera picture, fetches the list, selects the
+# entry and checks that the date box shows the picture's shooting time.
+# Usage: preview_date_smoke.sh <Kaltemor executable> <picture> <expected date>
+# Exits 77 (skipped) when the picture is not there.
+set -eu
+. "$(dirname "$0")/smoke_lib.sh"
+
+picture=$2
+expected=$3
+[ -f "$picture" ] || { echo "skipped: $picture is absent"; exit 77; }
+
+install_copy "$1"
+photos="$APP_DIR/photos"
+mkdir "$photos"
+cp "$picture" "$photos/"
+name=$(basename "$picture")
+export KALTEMOR_TEST_DUMP="$APP_DIR/boxes.txt"
+
+start_app
+# The folder box has the focus at start.
+xdotool type --clearmodifiers --delay 20 "$photos"
+# Tab order: folder box, mask box, "...", file list, "一覧の取得".
+keys Tab Tab Tab Tab space
+# Back to the list; space selects its current (first) entry.
+keys shift+Tab space
+exit_through_menu
+
+grep -qxF "Edit2=$expected" "$KALTEMOR_TEST_DUMP" || fail "date box: $(grep Edit2= "$KALTEMOR_TEST_DUMP")"
+grep -qxF "Edit1=$photos/$name" "$KALTEMOR_TEST_DUMP" || fail "path box: $(grep Edit1= "$KALTEMOR_TEST_DUMP")"
+expect_env_files
+[ "$(cat "$APP_DIR/Env/Hist1.dat")" = "$photos"$'\r' ] || fail "folder history: $(od -c "$APP_DIR/Env/Hist1.dat")"
+[ "$(cat "$APP_DIR/Env/Hist2.dat")" = "*.jpg"$'\r' ] || fail "mask history: $(od -c "$APP_DIR/Env/Hist2.dat")"
+echo "ok"

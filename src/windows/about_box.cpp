@@ -99,7 +99,7 @@ void TAboutBox::BuildControls()
     Version->setFont(bold);
     Rights = AddLabel(QStringLiteral("Copyright (C) 2026 Kaltemor の作者"), 24, 48, 97, 12);
     Label10 = AddLabel(QStringLiteral("プログラム"), 40, 72, 54, 12);
-    Label1 = AddLabel(QStringLiteral("Kaltemor の作者 ― 連絡先は同梱の README.md"), 56, 88, 198, 12);
+    Label1 = AddLabel(QStringLiteral("Kaltemor の作者 (連絡先: README.md)"), 56, 88, 198, 12);
     Label6 = AddLabel(QStringLiteral("C++20 と Qt " QT_VERSION_STR " で作成"), 24, 112, 159, 12);
     Label2 = AddLabel(QStringLiteral("Using"), 24, 128, 29, 12);
     Label3 = AddLabel(QStringLiteral("libjpeg-turbo (JPEG の展開)"), 32, 144, 85, 12);

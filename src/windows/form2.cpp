@@ -1,5 +1,6 @@
 #include "windows/form2.h"
 
+#include <QKeyEvent>
 #include <QMoveEvent>
 #include <QResizeEvent>
 #include <QScrollArea>
@@ -138,4 +139,11 @@ void TForm2::resizeEvent(QResizeEvent* event)
 {
     QDialog::resizeEvent(event);
     FitFrameToOuterSize();
+}
+
+void TForm2::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape)
+        return;
+    QDialog::keyPressEvent(event);
 }

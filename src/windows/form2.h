@@ -12,7 +12,8 @@ class TViewImage;
 
 // The picture viewer: shows the preview's picture fitted to the window or at
 // its natural size; a double click switches between the two. Created hidden
-// once per run; closing only hides it.
+// once per run; closing only hides it. Like any window (not a dialog), Escape
+// leaves it open.
 class TForm2 : public QDialog {
     Q_OBJECT
 public:
@@ -36,6 +37,7 @@ protected:
     void hideEvent(QHideEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void BuildControls();

@@ -88,6 +88,17 @@ TEST_F(ViewerTest, WindowAndControls)
     EXPECT_TRUE(viewer.Image1->toolTip().isEmpty());
 }
 
+TEST_F(ViewerTest, EscapeLeavesItOpenAndTheCloseBoxHidesIt)
+{
+    TForm2 viewer;
+    Open(viewer);
+    QTest::keyClick(&viewer, Qt::Key_Escape);
+    EXPECT_TRUE(viewer.isVisible());
+    viewer.close();
+    EXPECT_FALSE(viewer.isVisible());
+    EXPECT_EQ(Form2, &viewer);
+}
+
 TEST_F(ViewerTest, ShowsThePreviewsOwnPictureWithoutDecodingAgain)
 {
     auto preview = std::shared_ptr<TPicture>(new TJPEGImage(EncodeTestJpeg(64, 48, 0x2040C0)));
@@ -198,7 +209,10 @@ TEST_F(ViewerTest, FirstRunOpensAtTheDefaultPlaceAndSize)
     ReadSettingsFile();
     SetExeDirForTesting("");
 
-    TForm2 viewer;
+    // Never placed automatically, not even centred over the main window.
+    QWidget mainWindow;
+    mainWindow.setGeometry(300, 200, 335, 385);
+    TForm2 viewer(&mainWindow);
     Open(viewer);
     EXPECT_EQ(viewer.frameGeometry(), QRect(50, 50, 400, 300));
     EXPECT_TRUE(viewer.IsFitted());

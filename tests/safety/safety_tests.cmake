@@ -1,7 +1,15 @@
 # Kills, full disks and races against the rename batch and the move beneath it.
-file(GLOB KSAFETY_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*_test.cpp)
-add_executable(safety_tests ${KSAFETY_TEST_SOURCES})
+include(GoogleTest)
+add_executable(safety_tests
+  ${CMAKE_CURRENT_LIST_DIR}/kill_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/disk_full_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/race_test.cpp)
 target_link_libraries(safety_tests PRIVATE kaltemor_core kaltemor_test_helpers GTest::gtest_main)
 target_compile_definitions(safety_tests PRIVATE KALTEMOR_TEST_DISK_DIR="${CMAKE_BINARY_DIR}")
-include(GoogleTest)
 gtest_discover_tests(safety_tests DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 300)
+
+# Replaces fsync for the whole program, so it gets a binary of its own.
+add_executable(safety_sync_fault_tests ${CMAKE_CURRENT_LIST_DIR}/sync_fault_test.cpp)
+target_link_libraries(safety_sync_fault_tests PRIVATE kaltemor_core kaltemor_test_helpers GTest::gtest_main ${CMAKE_DL_LIBS})
+target_compile_definitions(safety_sync_fault_tests PRIVATE KALTEMOR_TEST_DISK_DIR="${CMAKE_BINARY_DIR}")
+gtest_discover_tests(safety_sync_fault_tests DISCOVERY_MODE PRE_TEST)

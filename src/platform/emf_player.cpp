@@ -10,6 +10,7 @@
 
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStringDecoder>
@@ -232,6 +233,8 @@ private:
     void PolyDraw(const Bytes& r, bool small);
     void ArcRecord(uint32_t type, const Bytes& r);
     void FillRectWith(const QRectF& logical, const QBrush& brush);
+    void GradientFill(const Bytes& r);
+    void FillPathWith(const QPainterPath& logical, const QBrush& brush);
 
     // Paths and clipping.
     void PathRecord(uint32_t type);
@@ -464,6 +467,7 @@ bool Player::PlayRecord(uint32_t type, const Bytes& r)
         }
         break;
     case kArc: case kArcTo: case kChord: case kPie: ArcRecord(type, r); break;
+    case kGradientFill: GradientFill(r); break;
     case kSetPixelV:
         if (n >= 20)
             FillRectWith(QRectF(PointL(r, 8), QSizeF(1, 1)), ColorRef(r.U32(16)));
@@ -753,6 +757,61 @@ void Player::FillRectWith(const QRectF& logical, const QBrush& brush)
         return;
     painter_.setTransform(toTarget * base_);
     painter_.fillRect(logical, brush);
+}
+
+// Rectangles shade linearly between their corner colours; a triangle, which a
+// linear gradient cannot shade from three corners, takes their mean colour.
+void Player::GradientFill(const Bytes& r)
+{
+    if (r.Size() < 36)
+        return;
+    const uint64_t vertices = r.U32(24), shapes = r.U32(28);
+    const uint32_t mode = r.U32(32);
+    const uint64_t shapesAt = 36 + vertices * 16;
+    const uint64_t shapeSize = mode == 2 ? 12 : 8;
+    if (mode > 2 || !r.Has(36, vertices * 16) || !r.Has(shapesAt, shapes * shapeSize))
+        return;
+    auto point = [&](uint32_t i) { return QPointF(r.I32(36 + i * 16ull), r.I32(40 + i * 16ull)); };
+    auto color = [&](uint32_t i) {
+        const uint64_t at = 44 + i * 16ull;
+        return QColor(r.U16(at) >> 8, r.U16(at + 2) >> 8, r.U16(at + 4) >> 8);
+    };
+    for (uint64_t s = 0; s < shapes; ++s) {
+        const uint64_t at = shapesAt + s * shapeSize;
+        const uint32_t a = r.U32(at), b = r.U32(at + 4);
+        if (a >= vertices || b >= vertices)
+            continue;
+        if (mode == 2) {
+            const uint32_t c = r.U32(at + 8);
+            if (c >= vertices)
+                continue;
+            const QColor ca = color(a), cb = color(b), cc = color(c);
+            QPainterPath triangle;
+            triangle.addPolygon(QPolygonF({point(a), point(b), point(c)}));
+            triangle.closeSubpath();
+            FillPathWith(triangle, QColor((ca.red() + cb.red() + cc.red()) / 3,
+                                          (ca.green() + cb.green() + cc.green()) / 3,
+                                          (ca.blue() + cb.blue() + cc.blue()) / 3));
+            continue;
+        }
+        const QRectF box = QRectF(point(a), point(b)).normalized();
+        QLinearGradient gradient(point(a), mode == 0 ? QPointF(point(b).x(), point(a).y())
+                                                     : QPointF(point(a).x(), point(b).y()));
+        gradient.setColorAt(0, color(a));
+        gradient.setColorAt(1, color(b));
+        QPainterPath rect;
+        rect.addRect(box);
+        FillPathWith(rect, gradient);
+    }
+}
+
+void Player::FillPathWith(const QPainterPath& logical, const QBrush& brush)
+{
+    const QTransform toTarget = ToTarget();
+    if (inPath_ || !Finite(toTarget))
+        return;
+    painter_.setTransform(toTarget * base_);
+    painter_.fillPath(logical, brush);
 }
 
 // ---- Paths and clipping ----------------------------------------------------

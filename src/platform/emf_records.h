@@ -78,6 +78,7 @@ enum RecordType : uint32_t {
     kCreateDibPatternBrushPt = 94,
     kExtCreatePen = 95,
     kAlphaBlend = 114,
+    kGradientFill = 118,
 };
 
 inline constexpr uint32_t kEmfSignature = 0x464D4520;  // " EMF"

@@ -187,6 +187,29 @@ TEST(EmfShapes, PieFollowsTheRadialsCounterClockwise)
     EXPECT_EQ(image.pixel(70, 70), kWhite);
 }
 
+TEST(EmfShapes, GradientFillRectangleAndTriangle)
+{
+    // Vertices: x, y, then red, green, blue, alpha in 16 bits each.
+    Fields rect;
+    rect.I32(0).I32(0).I32(100).I32(50).U32(2).U32(1).U32(0 /* GRADIENT_FILL_RECT_H */)
+        .I32(0).I32(0).U16(0xFF00).U16(0).U16(0).U16(0)
+        .I32(100).I32(50).U16(0).U16(0).U16(0xFF00).U16(0)
+        .U32(0).U32(1);
+    Fields triangle;
+    triangle.I32(0).I32(50).I32(100).I32(100).U32(3).U32(1).U32(2 /* GRADIENT_FILL_TRIANGLE */)
+        .I32(0).I32(50).U16(0).U16(0xFF00).U16(0).U16(0)
+        .I32(100).I32(50).U16(0).U16(0xFF00).U16(0).U16(0)
+        .I32(0).I32(100).U16(0).U16(0xFF00).U16(0).U16(0)
+        .U32(0).U32(1).U32(2);
+    const QImage image = Render(EmfBuilder().Record(118, rect).Record(118, triangle));
+    EXPECT_GT(qRed(image.pixel(2, 25)), 240);
+    EXPECT_GT(qBlue(image.pixel(97, 25)), 240);
+    const QRgb middle = image.pixel(50, 25);
+    EXPECT_TRUE(qRed(middle) > 80 && qRed(middle) < 180 && qBlue(middle) > 80 && qBlue(middle) < 180);
+    EXPECT_EQ(image.pixel(20, 60), kGreen);
+    EXPECT_EQ(image.pixel(90, 90), kWhite);
+}
+
 TEST(EmfShapes, StockObjectsAndDeletedObjects)
 {
     const QImage black = Render(EmfBuilder().Select(0x80000004).NoPen().Rectangle(0, 0, 100, 100));
@@ -449,6 +472,28 @@ TEST(EmfBitmaps, NegativeDestinationMirrors)
     const QImage image = Render(EmfBuilder().Record(kStretchDiBits, StretchDiBits(dib, 2, 2, 100, 0, -100, 100)));
     EXPECT_EQ(image.pixel(90, 10), kRed);
     EXPECT_EQ(image.pixel(10, 90), kGreen);
+}
+
+TEST(EmfBitmaps, AlphaBlendWithSourceAlpha)
+{
+    // One premultiplied pixel: red at half opacity.
+    Fields info;
+    info.U32(40).I32(1).I32(1).U16(1).U16(32).U32(0).U32(4).U32(0).U32(0).U32(0).U32(0);
+    Fields body;
+    body.I32(0).I32(0).I32(100).I32(100)
+        .I32(0).I32(0).I32(100).I32(100)
+        .U8(0).U8(0).U8(255).U8(1)                       // AC_SRC_OVER, constant 255, AC_SRC_ALPHA
+        .I32(0).I32(0)
+        .F32(1).F32(0).F32(0).F32(1).F32(0).F32(0)        // source transform
+        .U32(0).U32(0)                                   // background, DIB_RGB_COLORS
+        .U32(108).U32(40).U32(148).U32(4)
+        .I32(1).I32(1)
+        .Bytes(info.Data()).U8(0).U8(0).U8(0x80).U8(0x80);
+    const QImage image = Render(EmfBuilder().Record(114, body));
+    const QRgb p = image.pixel(50, 50);
+    EXPECT_EQ(qRed(p), 255);
+    EXPECT_NEAR(qGreen(p), 127, 2);
+    EXPECT_NEAR(qBlue(p), 127, 2);
 }
 
 // ---- Malformed input ------------------------------------------------------------

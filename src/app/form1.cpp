@@ -1,6 +1,8 @@
 #include "app/form1.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QPainter>
 #include <QFrame>
 #include <QLabel>
 #include <QLayout>
@@ -42,15 +44,41 @@ namespace {
 constexpr int kDropDownRows = 12;
 constexpr int kRowHeight = 12;
 
-// List rows of a fixed height, as the layout asks for.
+// List rows of a fixed height, as the layout asks for. The program font is a
+// pixel taller than such a row, so the text sits on a baseline that keeps its
+// descent (the underscore of a file name) inside the row.
 class FixedRowDelegate : public QStyledItemDelegate {
 public:
     FixedRowDelegate(int height, QObject* parent) : QStyledItemDelegate(parent), height_(height) {}
+
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         QSize size = QStyledItemDelegate::sizeHint(option, index);
         size.setHeight(height_);
         return size;
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem opt(option);
+        initStyleOption(&opt, index);
+        const QString text = opt.text;
+        opt.text.clear();
+        const QWidget* widget = opt.widget;
+        QStyle* style = widget ? widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+
+        const QRect rect = opt.rect;
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+        const int baseline = rect.bottom() + 1 - opt.fontMetrics.descent();
+        painter->save();
+        painter->setClipRect(rect);
+        painter->setFont(opt.font);
+        painter->setPen(opt.palette.color(opt.state & QStyle::State_Selected ? QPalette::HighlightedText
+                                                                               : QPalette::Text));
+        painter->drawText(QPoint(rect.left() + margin, baseline), text);
+        painter->restore();
     }
 
 private:

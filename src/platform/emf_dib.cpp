@@ -7,7 +7,58 @@ namespace emf {
 namespace {
 
 constexpr uint32_t kBiRgb = 0;
+constexpr uint32_t kBiRle8 = 1;
+constexpr uint32_t kBiRle4 = 2;
 constexpr uint32_t kBiBitfields = 3;
+
+bool RunLength(const DibInfo& info)
+{
+    return info.compression == kBiRle8 || info.compression == kBiRle4;
+}
+
+// Expands run-length data into one palette index per pixel, stored rows bottom first.
+// Pixels the data skips keep index 0; data running out ends the bitmap early.
+std::vector<uint8_t> ExpandRunLength(const DibInfo& info, const Bytes& bits)
+{
+    const uint64_t w = uint64_t(info.width), h = uint64_t(info.height);
+    const bool four = info.compression == kBiRle4;
+    std::vector<uint8_t> out(w * h, 0);
+    uint64_t x = 0, y = 0, i = 0;
+    auto put = [&](uint8_t index) {
+        if (x < w && y < h)
+            out[y * w + x] = index;
+        ++x;
+    };
+    while (bits.Has(i, 2) && y < h) {
+        const uint8_t count = bits.U8(i), value = bits.U8(i + 1);
+        i += 2;
+        if (count > 0) {
+            for (unsigned k = 0; k < count; ++k)
+                put(four ? ((k % 2) ? value & 0x0F : value >> 4) : value);
+            continue;
+        }
+        if (value == 0) {          // end of line
+            x = 0;
+            ++y;
+        } else if (value == 1) {   // end of bitmap
+            break;
+        } else if (value == 2) {   // move right and up
+            if (!bits.Has(i, 2))
+                break;
+            x += bits.U8(i);
+            y += bits.U8(i + 1);
+            i += 2;
+        } else {                   // literal pixels, padded to a 16-bit boundary
+            const uint64_t bytes = four ? (value + 1u) / 2 : value;
+            if (!bits.Has(i, bytes))
+                break;
+            for (unsigned k = 0; k < value; ++k)
+                put(four ? ((k % 2) ? bits.U8(i + k / 2) & 0x0F : bits.U8(i + k / 2) >> 4) : bits.U8(i + k));
+            i += (bytes + 1) & ~uint64_t(1);
+        }
+    }
+    return out;
+}
 
 // Scales a masked channel to 0..255, whatever the mask's width.
 int Channel(uint32_t pixel, uint32_t mask)
@@ -33,6 +84,23 @@ std::vector<QRgb> ReadPalette(const Bytes& bmi, uint32_t headerSize, int bitCoun
         palette[i] = qRgb(bmi.U8(at + 2), bmi.U8(at + 1), bmi.U8(at));
     }
     return palette;
+}
+
+QImage DecodeRunLength(const DibInfo& info, const Bytes& bits, const QRect& area)
+{
+    if (uint64_t(info.width) * uint64_t(info.height) > kMaxRlePixels)
+        return {};
+    const std::vector<uint8_t> indexes = ExpandRunLength(info, bits);
+    QImage image(area.size(), QImage::Format_RGB32);
+    if (image.isNull())
+        return {};
+    for (int y = 0; y < area.height(); ++y) {
+        const uint64_t stored = uint64_t(info.height - 1 - (area.top() + y));
+        QRgb* out = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < area.width(); ++x)
+            out[x] = info.palette[indexes[stored * uint64_t(info.width) + uint64_t(area.left() + x)]];
+    }
+    return image;
 }
 
 }  // namespace
@@ -66,11 +134,15 @@ std::optional<DibInfo> ReadDibInfo(const Bytes& bmi, uint32_t usage)
         return std::nullopt;
 
     switch (info.bitCount) {
-    case 1: case 4: case 8:
-        if (info.compression != kBiRgb)
+    case 1: case 4: case 8: {
+        const bool rle = (info.bitCount == 8 && info.compression == kBiRle8)
+            || (info.bitCount == 4 && info.compression == kBiRle4);
+        // Run-length bitmaps are always stored bottom row first.
+        if (info.compression != kBiRgb && !(rle && !info.topDown))
             return std::nullopt;
         info.palette = ReadPalette(bmi, headerSize, info.bitCount, used, entrySize);
         break;
+    }
     case 16:
     case 32:
         if (info.compression == kBiBitfields) {
@@ -105,6 +177,8 @@ QImage DecodeDib(const DibInfo& info, const Bytes& bits, const QRect& area, bool
         || area.right() >= info.width || area.bottom() >= info.height
         || uint64_t(area.width()) * uint64_t(area.height()) > kMaxDibPixels)
         return {};
+    if (RunLength(info))
+        return DecodeRunLength(info, bits, area);
     // Every stored row must be present, as GDI requires of the whole bitmap.
     if (info.stride == 0 || info.stride * uint64_t(info.height) / info.stride != uint64_t(info.height)
         || !bits.Has(0, info.stride * uint64_t(info.height)))

@@ -13,6 +13,8 @@ namespace emf {
 
 inline constexpr uint32_t kDibRgbColors = 0;   // colour table holds RGB values
 inline constexpr uint64_t kMaxDibPixels = uint64_t(8192) * 8192;
+// Run-length bitmaps are expanded whole, so they get a smaller limit.
+inline constexpr uint64_t kMaxRlePixels = uint64_t(4096) * 4096;
 
 struct DibInfo {
     int64_t width = 0;
@@ -26,7 +28,8 @@ struct DibInfo {
 };
 
 // Reads a BITMAPINFO (core, info, V4 or V5 header) for uncompressed 1/4/8/16/24/32-bit
-// pixels with RGB colours. Empty when the header is short, odd or unsupported.
+// pixels or run-length encoded 4/8-bit pixels, with RGB colours. Empty when the header
+// is short, odd or unsupported.
 std::optional<DibInfo> ReadDibInfo(const Bytes& bmi, uint32_t usage);
 
 // The pixels of area (upright, top-left origin, inside the bitmap). A null image when

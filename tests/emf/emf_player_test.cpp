@@ -466,6 +466,27 @@ TEST(EmfBitmaps, StretchDiBitsInEveryDepth)
     }
 }
 
+TEST(EmfBitmaps, RunLengthEncoded)
+{
+    // 4 x 2 pixels, 8-bit run-length encoded; palette 0 black, 1 red, 2 blue.
+    DibFixture dib;
+    Fields info;
+    info.U32(40).I32(4).I32(2).U16(1).U16(8).U32(1 /* BI_RLE8 */).U32(0).U32(0).U32(0).U32(3).U32(0)
+        .U32(0x000000).U32(0xFF0000).U32(0x0000FF);
+    Fields bits;
+    bits.U8(4).U8(1).U8(0).U8(0)                          // bottom row: four red, end of line
+        .U8(0).U8(3).U8(2).U8(2).U8(2).U8(0)              // top row: three blue literally, padded
+        .U8(1).U8(1).U8(0).U8(1)                          // one red, end of bitmap
+        .U8(0).U8(0);
+    dib.info = info.Data();
+    dib.bits = bits.Data();
+    const QImage image = Render(EmfBuilder().Record(kStretchDiBits, StretchDiBits(dib, 4, 2, 0, 0, 100, 100)));
+    EXPECT_EQ(image.pixel(5, 20), kBlue);
+    EXPECT_EQ(image.pixel(60, 20), kBlue);
+    EXPECT_EQ(image.pixel(95, 20), kRed);
+    EXPECT_EQ(image.pixel(50, 80), kRed);
+}
+
 TEST(EmfBitmaps, NegativeDestinationMirrors)
 {
     const DibFixture dib = MakeDib(24, false, 2, {0xFF0000, 0xFFFFFF, 0x0000FF, 0x00FF00});

@@ -6,6 +6,10 @@
 //
 // A record property prints as Name.Text and Name.Value; with -t a record's
 // bare name means its Text. Bytes below 0x20, 0x7F and "\" are written as \xHH.
+// A file without EXIF data prints empty values. A file that cannot be read, or
+// whose EXIF data breaks off with an error, is reported on stderr as
+// "FILE: message"; the run goes on and ends with status 1.
+#include <cerrno>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
@@ -15,6 +19,10 @@
 #include <string_view>
 #include <variant>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "exif/exif_info.h"
 #include "exif/exif_properties.h"
@@ -166,6 +174,21 @@ bool FindColumn(std::string_view name, Column& column)
     return false;
 }
 
+// Why a file cannot be read, or nullptr when it can.
+const char* UnreadableReason(const std::string& file)
+{
+    struct stat st;
+    if (stat(file.c_str(), &st) != 0)
+        return std::strerror(errno);
+    if (S_ISDIR(st.st_mode))
+        return std::strerror(EISDIR);
+    int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return std::strerror(errno);
+    close(fd);
+    return nullptr;
+}
+
 int Usage()
 {
     std::fputs("usage: kaltemor-exif [-r RANGE] [-t NAME]... FILE...\n"
@@ -216,8 +239,13 @@ int main(int argc, char** argv)
     Output out;
     TExifInfo exif;
     exif.SetSearchRange(searchRange);
+    // A file without EXIF data prints empty values; one that cannot be read
+    // at all is reported instead.
+    bool noSegment = false;
+    exif.OnReadError = [&noSegment](TExifInfo&) { noSegment = true; };
     int status = 0;
     for (const std::string& file : files) {
+        noSegment = false;
         try {
             exif.SetImageFileName(file);
         } catch (const Exception& e) {
@@ -225,6 +253,14 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "%s: %s\n", file.c_str(), e.what());
             status = 1;
             continue;
+        }
+        if (noSegment) {
+            if (const char* problem = UnreadableReason(file)) {
+                out.Flush();
+                std::fprintf(stderr, "%s: %s\n", file.c_str(), problem);
+                status = 1;
+                continue;
+            }
         }
         if (columns.empty())
             PrintAll(out, exif, file);

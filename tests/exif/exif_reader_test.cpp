@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include "exif_test_support.h"
+#include "helpers/jpeg_fixture.h"
 
 namespace {
 
@@ -83,6 +84,16 @@ INSTANTIATE_TEST_SUITE_P(
         SearchCase{"SOI and half a marker", kSoi + Bytes({0xFF}), 32, false},
         SearchCase{"identifier cut off", kSoi + Bytes({0xFF, 0xE1, 0x00, 0x10, 'E', 'x', 'i', 'f', 0}), 32, false}),
     [](const ::testing::TestParamInfo<SearchCase>& info) { return "Case" + std::to_string(info.index); });
+
+TEST_F(ExifTest, ADecodableJpegCarriesAnInsertedSegment)
+{
+    const std::string jpeg = EncodeTestJpeg(16, 8, 0x336699);
+    Read(InsertExifSegment(jpeg, TiffWithDate(kDate, true)));
+    EXPECT_EQ(exif.DateTimeOriginal(), kDate);
+    Read(jpeg);  // the JFIF segment alone
+    EXPECT_EQ(exif.DateTimeOriginal(), "");
+    EXPECT_EQ(readErrors, 1);
+}
 
 TEST_F(ExifTest, MissingPathsRaiseOnReadErrorOnly)
 {

@@ -101,7 +101,17 @@ TEST_F(ExifToolTest, AWalkErrorGoesToStderrAndTheRunGoesOn)
     EXPECT_EQ(run.out, good + "\t2003:06:19 22:22:17\n");
 }
 
-TEST_F(ExifToolTest, RefusesUnknownNamesAndMissingFiles)
+TEST_F(ExifToolTest, AFileThatCannotBeReadIsReported)
+{
+    const std::string missing = dir.dir() + "missing.jpg";
+    const std::string good = Picture();
+    ToolRun run = Run({"-t", "Make", missing, dir.path(), good});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, missing + ": No such file or directory\n" + dir.path() + ": Is a directory\n");
+    EXPECT_EQ(run.out, good + "\tA\\x09B\\x5CC\\x7FD\n");
+}
+
+TEST_F(ExifToolTest, RefusesUnknownNamesAndMissingArguments)
 {
     EXPECT_EQ(Run({"-t", "Nothing", Picture()}).status, 2);
     EXPECT_EQ(Run({"-t", "Make.Text", Picture()}).status, 2);

@@ -1,4 +1,6 @@
 // The tags the reader knows: stored fields, display texts, first/later directories.
+#include <sstream>
+
 #include "exif_test_support.h"
 
 namespace {
@@ -340,4 +342,87 @@ TEST_F(ExifTest, IntelAndMotorolaFilesGiveTheSameProperties)
     EXPECT_EQ(exif.ISOSpeedRatings(), 400);
     EXPECT_EQ(exif.Flash().Text, "発光(反射光検出)");
     EXPECT_NE(intel, EmptyDump());
+}
+
+namespace {
+
+// A file that sets every property to something other than empty or 0.
+std::string AllPropertiesTiff()
+{
+    TiffBuilder b;
+    int ifd0 = b.AddIfd(), exifIfd = b.AddIfd(), ifd1 = b.AddIfd();
+    b.AddLong(ifd0, 0x0100, 4000);
+    b.AddLong(ifd0, 0x0101, 3000);
+    b.AddShort(ifd0, 0x0103, 6);
+    b.AddShort(ifd0, 0x0106, 2);
+    b.AddAscii(ifd0, 0x010E, "description");
+    b.AddAscii(ifd0, 0x010F, "Maker");
+    b.AddAscii(ifd0, 0x0110, "Model");
+    b.AddShort(ifd0, 0x0112, 6);
+    b.AddShort(ifd0, 0x0115, 3);
+    b.AddRational(ifd0, 0x011A, 72, 1);
+    b.AddRational(ifd0, 0x011B, 72, 1);
+    b.AddShort(ifd0, 0x011C, 1);
+    b.AddShort(ifd0, 0x0128, 2);
+    b.AddAscii(ifd0, 0x0131, "firmware");
+    b.AddAscii(ifd0, 0x0132, "2001:01:01 01:01:01");
+    b.AddLong(ifd0, 0x0201, 2000);
+    b.AddLong(ifd0, 0x0202, 100);
+    b.AddAscii(ifd0, 0x8298, "rights");
+    b.AddPointer(ifd0, 0x8769, exifIfd);
+    b.Link(ifd0, ifd1);
+    b.AddRational(exifIfd, 0x829A, 1, 60);
+    b.AddRational(exifIfd, 0x829D, 28, 10);
+    b.AddShort(exifIfd, 0x8822, 2);
+    b.AddShort(exifIfd, 0x8827, 100);
+    b.AddUndefined(exifIfd, 0x9000, "0220");
+    b.AddAscii(exifIfd, 0x9003, "2001:01:01 01:01:02");
+    b.AddAscii(exifIfd, 0x9004, "2001:01:01 01:01:03");
+    b.AddRational(exifIfd, 0x9102, 2, 1);
+    b.AddSRational(exifIfd, 0x9201, 6, 1);
+    b.AddRational(exifIfd, 0x9202, 3, 1);
+    b.AddSRational(exifIfd, 0x9203, 5, 1);
+    b.AddSRational(exifIfd, 0x9204, -1, 3);
+    b.AddRational(exifIfd, 0x9205, 3, 1);
+    b.AddSShort(exifIfd, 0x9206, 2);
+    b.AddShort(exifIfd, 0x9207, 5);
+    b.AddShort(exifIfd, 0x9208, 1);
+    b.AddShort(exifIfd, 0x9209, 1);
+    b.AddRational(exifIfd, 0x920A, 50, 1);
+    b.AddUndefined(exifIfd, 0x927C, "maker note");
+    b.AddUndefined(exifIfd, 0x9286, std::string("ASCII\0\0\0note", 12));
+    b.AddAscii(exifIfd, 0x9290, "1");
+    b.AddAscii(exifIfd, 0x9291, "2");
+    b.AddAscii(exifIfd, 0x9292, "3");
+    b.AddUndefined(exifIfd, 0xA000, "0100");
+    b.AddShort(exifIfd, 0xA001, 1);
+    b.AddLong(exifIfd, 0xA002, 4000);
+    b.AddLong(exifIfd, 0xA003, 3000);
+    b.AddAscii(exifIfd, 0xA004, "SOUND.WAV");
+    b.AddRational(exifIfd, 0xA20E, 3000, 1);
+    b.AddRational(exifIfd, 0xA20F, 3000, 1);
+    b.AddShort(exifIfd, 0xA210, 2);
+    b.AddShort(exifIfd, 0xA217, 2);
+    b.AddShort(ifd1, 0x0112, 8);
+    b.AddRational(ifd1, 0x011A, 180, 1);
+    b.AddRational(ifd1, 0x011B, 180, 1);
+    b.AddShort(ifd1, 0x0128, 3);
+    return b.Build();
+}
+
+}  // namespace
+
+TEST_F(ExifTest, EveryPropertyIsSetByItsTagAndClearedForTheNextFile)
+{
+    ReadTiff(AllPropertiesTiff());
+    const std::string all = DumpProperties(exif);
+    std::istringstream lines(all);
+    std::string line;
+    while (std::getline(lines, line)) {
+        EXPECT_NE(line.back(), '=') << line;
+        EXPECT_FALSE(line.size() > 2 && line.substr(line.size() - 2) == "=0") << line;
+    }
+
+    Read(std::string("\xFF\xD8\xFF\xDB", 4));
+    EXPECT_EQ(DumpProperties(exif), EmptyDump());
 }

@@ -225,6 +225,8 @@ void TForm1::CreateMenu()
 {
     QMenuBar* bar = menuBar();
     bar->setObjectName(QStringLiteral("MainMenu1"));
+    // Inside the window on every desktop, so the client area keeps its place.
+    bar->setNativeMenuBar(false);
     bar->setFont(ProgramFont());
 
     mnuFile = Named(bar->addMenu(QStringLiteral("ファイル(&F)")), "mnuFile");

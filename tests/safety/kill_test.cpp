@@ -82,30 +82,32 @@ bool RunBatchInChild(const Strings& entries, Clock::duration delay, Clock::durat
 }
 
 struct Figures {
-    int runs = 0, killed = 0, lost = 0, damaged = 0, duplicates = 0, temporaries = 0;
+    int runs = 0, killed = 0, lost = 0, damaged = 0, duplicates = 0, linkPairs = 0, temporaries = 0;
     void Add(const Figures& o)
     {
         runs += o.runs, killed += o.killed, lost += o.lost, damaged += o.damaged;
-        duplicates += o.duplicates, temporaries += o.temporaries;
+        duplicates += o.duplicates, linkPairs += o.linkPairs, temporaries += o.temporaries;
     }
     void Print(const std::string& title) const
     {
         std::printf("kill-9 %s: %d runs (%d killed mid-batch), %d lost, %d damaged, "
-                    "%d cross-fs duplicates, %d hidden temporaries\n",
-                    title.c_str(), runs, killed, lost, damaged, duplicates, temporaries);
+                    "%d cross-fs duplicates, %d hard-link pairs, %d hidden temporaries\n",
+                    title.c_str(), runs, killed, lost, damaged, duplicates, linkPairs, temporaries);
     }
 };
 
 // What a look at both folders finds wrong after an interrupted or a full run.
 // `resumed`: a second run has finished, so nothing may remain under an old name.
+// `linkFallback`: renames cannot refuse to replace here, so a move links the
+// new name before it unlinks the old one.
 Strings Check(const Census& census, const std::vector<Photo>& photos, const Folders& f,
-              bool acrossFileSystems, bool resumed, Figures& figures)
+              bool acrossFileSystems, bool linkFallback, bool resumed, Figures& figures)
 {
     Strings problems;
     for (const auto& [path, bytes] : census.others)
         problems.push_back("not an intact photo: " + path + " (" + std::to_string(bytes.size()) + " bytes)");
     figures.damaged += static_cast<int>(census.others.size());
-    int twice = 0;
+    int twice = 0, linked = 0;
     for (const Photo& p : photos) {
         const auto found = census.copies.find(p.id);
         const Strings copies = found == census.copies.end() ? Strings{} : found->second;
@@ -121,13 +123,18 @@ Strings Check(const Census& census, const std::vector<Photo>& photos, const Fold
             ++twice;
             continue;
         }
+        if (copies.size() == 2 && linkFallback && SameFile(copies[0], copies[1])) {
+            ++linked;
+            continue;
+        }
         if (copies.size() > 1)
             problems.push_back(p.name + " exists " + std::to_string(copies.size()) + " times");
     }
     // Only the file in flight can be both linked at its target and not yet unlinked.
-    if (twice > 1)
-        problems.push_back(std::to_string(twice) + " photos exist twice");
+    if (twice + linked > 1)
+        problems.push_back(std::to_string(twice + linked) + " photos exist twice");
     figures.duplicates += twice;
+    figures.linkPairs += linked;
     if (census.temporaries.size() > (acrossFileSystems ? 1u : 0u))
         problems.push_back(std::to_string(census.temporaries.size()) + " temporaries");
     return problems;
@@ -156,6 +163,7 @@ Figures KillRuns(const KillSetup& s, const std::vector<Photo>& photos, std::mt19
     std::filesystem::create_directory(disk.dir() + "out");
     const Folders f{disk.dir() + "in/", (s.acrossFileSystems ? ram.path() : disk.dir() + "out") + "/",
                     s.subFolder};
+    const bool linkFallback = !RenameRefusesToReplace(disk.path());
     SavedOptions saved;
     gFolder = f.listed;
     gMove = 1;
@@ -176,7 +184,7 @@ Figures KillRuns(const KillSetup& s, const std::vector<Photo>& photos, std::mt19
     RunBatchInChild(entries, Clock::duration(-1), &full);
     Figures ignored;
     EXPECT_EQ(Join(Check(TakeCensus(photos, {f.listed, f.destination}), photos, f,
-                         s.acrossFileSystems, true, ignored)), "");
+                         s.acrossFileSystems, linkFallback, true, ignored)), "");
     std::uniform_int_distribution<long long> moment(0, std::chrono::nanoseconds(full).count());
 
     Figures figures;
@@ -187,7 +195,7 @@ Figures KillRuns(const KillSetup& s, const std::vector<Photo>& photos, std::mt19
             ++figures.killed;
         Census after = TakeCensus(photos, {f.listed, f.destination});
         figures.temporaries += static_cast<int>(after.temporaries.size());
-        EXPECT_EQ(Join(Check(after, photos, f, s.acrossFileSystems, false, figures)), "") << "run " << run;
+        EXPECT_EQ(Join(Check(after, photos, f, s.acrossFileSystems, linkFallback, false, figures)), "") << "run " << run;
 
         // The user lists the folder again and presses the button again.
         const Strings left = FileNames(f.listed);
@@ -199,11 +207,11 @@ Figures KillRuns(const KillSetup& s, const std::vector<Photo>& photos, std::mt19
             << (dialogs.messages.empty() ? "" : dialogs.messages[0].text);
         Figures again;
         const Census resumed = TakeCensus(photos, {f.listed, f.destination});
-        EXPECT_EQ(Join(Check(resumed, photos, f, s.acrossFileSystems, true, again)), "") << "run " << run;
+        EXPECT_EQ(Join(Check(resumed, photos, f, s.acrossFileSystems, linkFallback, true, again)), "") << "run " << run;
         // Stale temporaries are not the batch's to delete.
         EXPECT_EQ(resumed.temporaries, after.temporaries);
     }
-    figures.Print(std::string(s.title) + " (full run " +
+    figures.Print(std::string(s.title) + (linkFallback ? ", link fallback" : "") + " (full run " +
                   std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(full).count()) + " ms)");
     return figures;
 }

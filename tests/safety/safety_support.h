@@ -8,6 +8,11 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "helpers/exif_fixture.h"
 #include "helpers/temp_dir.h"
 #include "platform/filesystem.h"
@@ -154,6 +159,25 @@ inline bool UnderNewName(const std::string& path, const Photo& photo, const Fold
     const std::string folder = f.destination + (f.subFolder ? stem.substr(0, 8) + "/" : "");
     return path.rfind(folder, 0) == 0 && path.find('/', folder.size()) == std::string::npos
         && IsCandidateOf(path.substr(folder.size()), stem);
+}
+
+inline bool SameFile(const std::string& a, const std::string& b)
+{
+    struct stat sa {}, sb {};
+    return ::lstat(a.c_str(), &sa) == 0 && ::lstat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev
+        && sa.st_ino == sb.st_ino;
+}
+
+// False where renames cannot refuse to replace (some network and FUSE file
+// systems): moves there fall back to a hard link and an unlink.
+inline bool RenameRefusesToReplace(const std::string& folder)
+{
+    const std::string from = folder + "/.probe-from", to = folder + "/.probe-to";
+    WriteBytes(from, "");
+    const bool works = ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0;
+    ::unlink(from.c_str());
+    ::unlink(to.c_str());
+    return works;
 }
 
 // Empties a folder but keeps it.

@@ -13,3 +13,12 @@ add_executable(safety_sync_fault_tests ${CMAKE_CURRENT_LIST_DIR}/sync_fault_test
 target_link_libraries(safety_sync_fault_tests PRIVATE kaltemor_core kaltemor_test_helpers GTest::gtest_main ${CMAKE_DL_LIBS})
 target_compile_definitions(safety_sync_fault_tests PRIVATE KALTEMOR_TEST_DISK_DIR="${CMAKE_BINARY_DIR}")
 gtest_discover_tests(safety_sync_fault_tests DISCOVERY_MODE PRE_TEST)
+
+# The kills and races again where renames cannot refuse to replace.
+add_executable(safety_link_fallback_tests
+  ${CMAKE_CURRENT_LIST_DIR}/rename_refused.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/kill_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/race_test.cpp)
+target_link_libraries(safety_link_fallback_tests PRIVATE kaltemor_core kaltemor_test_helpers GTest::gtest_main)
+target_compile_definitions(safety_link_fallback_tests PRIVATE KALTEMOR_TEST_DISK_DIR="${CMAKE_BINARY_DIR}")
+gtest_discover_tests(safety_link_fallback_tests DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 300)

@@ -13,6 +13,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPainterPathStroker>
 #include <QStringDecoder>
 
 #include "platform/emf_bytes.h"
@@ -233,6 +234,9 @@ private:
     void PolyDraw(const Bytes& r, bool small);
     void ArcRecord(uint32_t type, const Bytes& r);
     void FillRectWith(const QRectF& logical, const QBrush& brush);
+    bool NearTarget(const QRectF& extent) const;
+    void FillShape(const QPainterPath& shape, const QBrush& brush, const QTransform& toTarget);
+    void StrokeShape(const QPainterPath& shape, QPen pen, const QTransform& toTarget);
     void GradientFill(const Bytes& r);
     void FillPathWith(const QPainterPath& logical, const QBrush& brush);
 
@@ -549,6 +553,71 @@ bool Player::PlayRecord(uint32_t type, const Bytes& r)
 
 // ---- Drawing --------------------------------------------------------------
 
+// Qt cuts a dashed line into every dash before clipping it, so a line far longer
+// than any picture would take minutes; such a line is drawn solid.
+bool TooManyDashes(const QPainterPath& path, const QPen& pen, const QTransform& toDevice)
+{
+    constexpr double kMaxDashes = 100000;
+    const double scale = pen.isCosmetic() ? 1.0 : std::sqrt(std::abs(toDevice.determinant())) * pen.widthF();
+    double period = 0;
+    for (qreal part : pen.dashPattern())
+        period += part;
+    period *= scale;
+    double length = 0;
+    for (const QPolygonF& polygon : path.toSubpathPolygons(toDevice))
+        for (qsizetype i = 1; i < polygon.size(); ++i)
+            length += std::hypot(polygon[i].x() - polygon[i - 1].x(), polygon[i].y() - polygon[i - 1].y());
+    return !(period > 0) || !(length / period <= kMaxDashes);
+}
+
+// Liang-Barsky: shortens the segment a-b to its part inside box; false when none is.
+bool CutSegment(QPointF& a, QPointF& b, const QRectF& box)
+{
+    const QPointF start = a;
+    const double dx = b.x() - a.x(), dy = b.y() - a.y();
+    double t0 = 0, t1 = 1;
+    auto edge = [&](double p, double q) {
+        if (p == 0)
+            return q >= 0;
+        const double r = q / p;
+        if (p < 0) {
+            if (r > t1) return false;
+            t0 = std::max(t0, r);
+        } else {
+            if (r < t0) return false;
+            t1 = std::min(t1, r);
+        }
+        return true;
+    };
+    if (!edge(-dx, start.x() - box.left()) || !edge(dx, box.right() - start.x())
+        || !edge(-dy, start.y() - box.top()) || !edge(dy, box.bottom() - start.y()))
+        return false;
+    a = start + t0 * QPointF(dx, dy);
+    b = start + t1 * QPointF(dx, dy);
+    return true;
+}
+
+// The parts of polylines inside box; a run of visible segments stays one subpath.
+QPainterPath CutLines(const QList<QPolygonF>& polygons, const QRectF& box)
+{
+    QPainterPath out;
+    for (const QPolygonF& polygon : polygons) {
+        bool joined = false;
+        for (qsizetype i = 1; i < polygon.size(); ++i) {
+            QPointF a = polygon[i - 1], b = polygon[i];
+            if (!CutSegment(a, b, box)) {
+                joined = false;
+                continue;
+            }
+            if (!joined || a != polygon[i - 1])
+                out.moveTo(a);
+            out.lineTo(b);
+            joined = b == polygon[i];
+        }
+    }
+    return out;
+}
+
 // Fills and/or strokes a shape given in logical coordinates, or adds it to the
 // open path bracket.
 void Player::Draw(QPainterPath path, bool fill, bool stroke)
@@ -560,19 +629,62 @@ void Player::Draw(QPainterPath path, bool fill, bool stroke)
         return;
     }
     const QTransform toTarget = ToTarget();
-    if (!Finite(toTarget))
-        return;
-    painter_.setTransform(toTarget * base_);
     if (fill && state_.brush.brush.style() != Qt::NoBrush) {
         if (state_.brush.Hatched() && state_.bkMode == kOpaque)
-            painter_.fillPath(path, state_.bkColor);
-        painter_.fillPath(path, state_.brush.brush);
+            FillShape(path, state_.bkColor, toTarget);
+        FillShape(path, state_.brush.brush, toTarget);
     }
     if (stroke && state_.pen.style() != Qt::NoPen) {
         QPen pen = state_.pen;
         pen.setMiterLimit(state_.miterLimit);
-        painter_.strokePath(path, pen);
+        StrokeShape(path, pen, toTarget);
     }
+}
+
+bool Player::NearTarget(const QRectF& extent) const
+{
+    return extent.left() >= clipLimit_.left() && extent.right() <= clipLimit_.right()
+        && extent.top() >= clipLimit_.top() && extent.bottom() <= clipLimit_.bottom();
+}
+
+// Fills a shape whose coordinates toTarget maps into the target. Geometry reaching
+// far beyond the target is cut to the clip box first: Qt's rasterizer can take
+// minutes over a sliver millions of pixels long.
+void Player::FillShape(const QPainterPath& shape, const QBrush& brush, const QTransform& toTarget)
+{
+    if (!Finite(toTarget))
+        return;
+    if (NearTarget(toTarget.mapRect(shape.controlPointRect()))) {
+        painter_.setTransform(toTarget * base_);
+        painter_.fillPath(shape, brush);
+        return;
+    }
+    QPainterPath cut = toTarget.map(shape).intersected(Everything());
+    painter_.setTransform(base_);
+    painter_.fillPath(cut, brush);
+}
+
+void Player::StrokeShape(const QPainterPath& shape, QPen pen, const QTransform& toTarget)
+{
+    if (!Finite(toTarget))
+        return;
+    const bool near = NearTarget(toTarget.mapRect(shape.controlPointRect()));
+    QPainterPath lines = shape;
+    QTransform toPainter = toTarget * base_;
+    if (!near) {
+        // Flattened, cut to the clip box, and stroked in target coordinates.
+        const double scale = std::sqrt(std::abs(toTarget.determinant()));
+        if (!pen.isCosmetic())
+            pen.setWidthF(std::min(pen.widthF() * scale, kMaxPenWidth));
+        const double margin = pen.isCosmetic() ? 1.0 : pen.widthF();
+        lines = CutLines(shape.toSubpathPolygons(toTarget),
+                         clipLimit_.adjusted(-margin, -margin, margin, margin));
+        toPainter = base_;
+    }
+    if (pen.style() != Qt::SolidLine && TooManyDashes(lines, pen, toPainter))
+        pen.setStyle(Qt::SolidLine);
+    painter_.setTransform(toPainter);
+    painter_.strokePath(lines, pen);
 }
 
 // Lines that start at the current position: drawn, or joined to the open figure.
@@ -752,11 +864,9 @@ void Player::ArcRecord(uint32_t type, const Bytes& r)
 
 void Player::FillRectWith(const QRectF& logical, const QBrush& brush)
 {
-    const QTransform toTarget = ToTarget();
-    if (inPath_ || !Finite(toTarget))
-        return;
-    painter_.setTransform(toTarget * base_);
-    painter_.fillRect(logical, brush);
+    QPainterPath rect;
+    rect.addRect(logical);
+    FillPathWith(rect, brush);
 }
 
 // Rectangles shade linearly between their corner colours; a triangle, which a
@@ -807,11 +917,8 @@ void Player::GradientFill(const Bytes& r)
 
 void Player::FillPathWith(const QPainterPath& logical, const QBrush& brush)
 {
-    const QTransform toTarget = ToTarget();
-    if (inPath_ || !Finite(toTarget))
-        return;
-    painter_.setTransform(toTarget * base_);
-    painter_.fillPath(logical, brush);
+    if (!inPath_)
+        FillShape(logical, brush, ToTarget());
 }
 
 // ---- Paths and clipping ----------------------------------------------------
@@ -1187,9 +1294,8 @@ void Player::TextOut(const Bytes& r, bool wide)
     if (!Finite(toTarget))
         return;
     painter_.save();
-    painter_.setTransform(toTarget * base_);
     if ((options & kEtoOpaque) && hasRect)
-        painter_.fillRect(rect, state_.bkColor);
+        FillRectWith(rect, state_.bkColor);
     if ((options & kEtoClipped) && hasRect) {
         QPainterPath box;
         box.addRect(rect);
@@ -1243,10 +1349,12 @@ void Player::TextOut(const Bytes& r, bool wide)
         else if (state_.textAlign & kTaBottom)
             baseline = -metrics.descent();
 
+        if (state_.bkMode == kOpaque) {
+            QPainterPath cell;
+            cell.addRect(QRectF(x, baseline - metrics.ascent(), width, metrics.ascent() + metrics.descent()));
+            FillShape(cell, state_.bkColor, rotation * frame);
+        }
         painter_.setTransform(rotation * frame * base_);
-        if (state_.bkMode == kOpaque)
-            painter_.fillRect(QRectF(x, baseline - metrics.ascent(), width, metrics.ascent() + metrics.descent()),
-                              state_.bkColor);
         painter_.setFont(font);
         painter_.setPen(state_.textColor);
         if (steps.empty()) {

@@ -248,6 +248,22 @@ TEST(EmfShapes, PolylineAndBezierStroke)
     EXPECT_EQ(image.pixel(50, 50), kWhite);
 }
 
+TEST(EmfShapes, FarReachingShapesAreCutToThePicture)
+{
+    // An ellipse 1.6e9 pixels tall: only its top, a thin vertical sliver, shows.
+    EmfBuilder emf;
+    emf.Pen(1, 0, 4, Rgb(0, 0, 0)).Select(1).Record(kEllipse, {0, 0, 30, 0x6100001E});
+    const QImage image = Render(emf);
+    EXPECT_LT(qGray(image.pixel(15, 50)), 64);
+    EXPECT_EQ(image.pixel(50, 50), kWhite);
+
+    // The same with a dashed pen on a reference device squeezed into a 1 x 8192 image.
+    EmfBuilder squeezed;
+    squeezed.Device(1000, 67109864, 100, 100).SolidBrush(1, Rgb(255, 0, 0)).Select(1)
+        .Pen(2, 1 /* PS_DASH */, 2, 0).Select(2).Record(kEllipse, {0, 0, 30, 0x6100001E});
+    EXPECT_EQ(RenderEmf(squeezed.Build()).size(), QSize(1, 8192));
+}
+
 // ---- Coordinate spaces ----------------------------------------------------------
 
 TEST(EmfTransforms, WorldTransformMovesTheRectangle)

@@ -2,7 +2,8 @@
 //   clang++ -std=c++20 -g -O1 -fPIC -fsanitize=fuzzer,address,undefined -Isrc \
 //     fuzz/fuzz_emf.cpp src/platform/emf_player.cpp src/platform/emf_dib.cpp \
 //     $(pkg-config --cflags --libs Qt6Gui) -o fuzz_emf
-//   QT_QPA_PLATFORM=offscreen ./fuzz_emf -max_len=65536 -rss_limit_mb=4096 corpus_dir/
+//   QT_QPA_PLATFORM=offscreen ./fuzz_emf -max_len=65536 -rss_limit_mb=4096 -detect_leaks=0 corpus_dir/
+// (fontconfig keeps its font caches for the whole process, which LeakSanitizer reports.)
 #include <cstddef>
 #include <cstdint>
 #include <string_view>

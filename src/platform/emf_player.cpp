@@ -1252,6 +1252,14 @@ double Player::FontEm(const QFont& reference, double refScale) const
     return metrics.height() > 0 ? double(height) * reference.pixelSize() / metrics.height() : height;
 }
 
+// Qt's glyph cache crashes on glyphs stretched far out of shape, so text whose
+// horizontal and vertical scales differ by more than this is not drawn.
+bool StretchDrawable(double ratio)
+{
+    constexpr double kMaxStretch = 16;
+    return ratio >= 1 / kMaxStretch && ratio <= kMaxStretch;
+}
+
 double Length(const QPointF& p)
 {
     return std::hypot(p.x(), p.y());
@@ -1310,6 +1318,7 @@ void Player::TextOut(const Bytes& r, bool wide)
     const double lu = Length(u);
     const double lv = Length(toTarget.map(reference + QPointF(0, 1)) - o);
     const QTransform full = toTarget * base_;
+    const double luFull = Length(full.map(reference + QPointF(1, 0)) - full.map(reference));
     const double lvFull = Length(full.map(reference + QPointF(0, 1)) - full.map(reference));
     const QTransform toDevice = state_.world * PageToDevice();
     const double lvRef = Length(toDevice.map(reference + QPointF(0, 1)) - toDevice.map(reference));
@@ -1317,7 +1326,8 @@ void Player::TextOut(const Bytes& r, bool wide)
     const double em = textAllowed_ ? FontEm(MakeFont(state_.font, 256), lvRef) : 0;
     const double emDevice = em * lvFull;
     const bool drawable = textAllowed_ && !(options & kEtoGlyphIndex) && lu > 0 && lv > 0
-        && std::isfinite(emDevice) && emDevice >= 0.5 && emDevice <= kMaxFontPixels;
+        && std::isfinite(emDevice) && emDevice >= 0.5 && emDevice <= kMaxFontPixels
+        && StretchDrawable(luFull / lvFull) && emDevice * luFull / lvFull <= kMaxFontPixels;
     double advance = 0;  // logical units
     if (drawable) {
         const int pixels = std::max(1, int(std::lround(emDevice)));

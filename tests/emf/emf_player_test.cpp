@@ -444,6 +444,19 @@ TEST(EmfText, RightAlignedBaselineAndOpaqueBox)
     EXPECT_EQ(image.pixel(50, 85), kGreen);                      // the opaque rectangle
 }
 
+TEST(EmfText, TextStretchedFarOutOfShapeIsLeftOut)
+{
+    auto render = [](float stretch) {
+        EmfBuilder emf;
+        emf.Record(kSetWorldTransform, Transform(stretch, 0, 0, 1, 0, 0))
+            .Record(kExtCreateFontIndirectW, Font(1, -20, u"IPAPGothic")).Select(1).Record(kSetBkMode, {1})
+            .Record(kExtTextOutW, TextRecord(0, 10, u"I"));
+        return Render(emf);
+    };
+    EXPECT_GT(DarkPixels(render(2), QRect(0, 0, 100, 100)), 10);
+    EXPECT_EQ(DarkPixels(render(64), QRect(0, 0, 100, 100)), 0);
+}
+
 TEST(EmfText, AdvancesPlaceEachCharacter)
 {
     EmfBuilder emf;

@@ -195,7 +195,7 @@ TEST_P(NameTakenByAnotherProcess, IsNeverReplaced)
     EXPECT_EQ(figures.temporaries, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Safety, NameTakenByAnotherProcess, ::testing::Values(false, true),
+INSTANTIATE_TEST_SUITE_P(Batch, NameTakenByAnotherProcess, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "AcrossFileSystems" : "SameFileSystem"; });
 
 // Processes released at once, each moving a file of its own to one name.
@@ -267,7 +267,7 @@ TEST_P(OneTargetManyMovers, ExactlyOneWinsAndNoBytesAreLost)
     EXPECT_EQ(temporaries, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Safety, OneTargetManyMovers, ::testing::Values(false, true),
+INSTANTIATE_TEST_SUITE_P(Move, OneTargetManyMovers, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "AcrossFileSystems" : "SameFileSystem"; });
 
 }  // namespace

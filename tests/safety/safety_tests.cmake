@@ -6,13 +6,13 @@ add_executable(safety_tests
   ${CMAKE_CURRENT_LIST_DIR}/race_test.cpp)
 target_link_libraries(safety_tests PRIVATE kaltemor_core kaltemor_test_helpers GTest::gtest_main)
 target_compile_definitions(safety_tests PRIVATE KALTEMOR_TEST_DISK_DIR="${CMAKE_BINARY_DIR}")
-gtest_discover_tests(safety_tests DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 300)
+gtest_discover_tests(safety_tests DISCOVERY_MODE PRE_TEST TEST_PREFIX "safety." PROPERTIES TIMEOUT 300)
 
 # Replaces fsync for the whole program, so it gets a binary of its own.
 add_executable(safety_sync_fault_tests ${CMAKE_CURRENT_LIST_DIR}/sync_fault_test.cpp)
 target_link_libraries(safety_sync_fault_tests PRIVATE kaltemor_core kaltemor_test_helpers GTest::gtest_main ${CMAKE_DL_LIBS})
 target_compile_definitions(safety_sync_fault_tests PRIVATE KALTEMOR_TEST_DISK_DIR="${CMAKE_BINARY_DIR}")
-gtest_discover_tests(safety_sync_fault_tests DISCOVERY_MODE PRE_TEST)
+gtest_discover_tests(safety_sync_fault_tests DISCOVERY_MODE PRE_TEST TEST_PREFIX "safety_sync_fault.")
 
 # The kills and races again where renames cannot refuse to replace.
 add_executable(safety_link_fallback_tests
@@ -21,4 +21,4 @@ add_executable(safety_link_fallback_tests
   ${CMAKE_CURRENT_LIST_DIR}/race_test.cpp)
 target_link_libraries(safety_link_fallback_tests PRIVATE kaltemor_core kaltemor_test_helpers GTest::gtest_main)
 target_compile_definitions(safety_link_fallback_tests PRIVATE KALTEMOR_TEST_DISK_DIR="${CMAKE_BINARY_DIR}")
-gtest_discover_tests(safety_link_fallback_tests DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 300)
+gtest_discover_tests(safety_link_fallback_tests DISCOVERY_MODE PRE_TEST TEST_PREFIX "safety_link_fallback." PROPERTIES TIMEOUT 300)

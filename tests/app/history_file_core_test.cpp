@@ -1,5 +1,6 @@
 #include "app/history_file.h"
 
+#include "helpers/permission_guard.h"
 #include "helpers/temp_dir.h"
 #include "platform/exception.h"
 
@@ -82,12 +83,13 @@ TEST(HistoryFile, FolderInPlaceOfTheFileCannotBeOpened)
 
 TEST(HistoryFile, UnreadableFileCannotBeOpened)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "running as root: file permissions do not stop reading";
     TempDir dir;
     const std::string path = dir.dir() + "Hist1.dat";
     WriteBytes(path, "/a\r\n");
     chmod(path.c_str(), 0);
+    WithoutPermissionOverride guard;
+    if (WithoutPermissionOverride::Opens(path, O_RDONLY))
+        GTEST_SKIP() << "this process reads unreadable files";
     try {
         ReadHistoryFile(path);
         ADD_FAILURE() << "no failure";

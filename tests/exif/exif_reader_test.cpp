@@ -3,6 +3,7 @@
 
 #include "exif_test_support.h"
 #include "helpers/jpeg_fixture.h"
+#include "helpers/permission_guard.h"
 
 namespace {
 
@@ -341,10 +342,11 @@ TEST_F(ExifTest, ANonHexadecimalVersionEndsTheReadAndKeepsWhatWasRead)
 
 TEST_F(ExifTest, AnUnreadableFileRaisesOnReadError)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root reads any file";
     std::string path = Write(ExifJpegWithDate(kDate), "locked.jpg");
     chmod(path.c_str(), 0);
+    WithoutPermissionOverride guard;
+    if (WithoutPermissionOverride::Opens(path, O_RDONLY))
+        GTEST_SKIP() << "this process reads unreadable files";
     exif.SetImageFileName(path);
     EXPECT_EQ(readErrors, 1);
     EXPECT_EQ(exif.DateTimeOriginal(), "");

@@ -12,7 +12,7 @@
 #include "helpers/temp_dir.h"
 #include "platform/filesystem.h"
 #include "platform/fs_test_support.h"
-#include "platform/permission_guard.h"
+#include "helpers/permission_guard.h"
 
 namespace {
 

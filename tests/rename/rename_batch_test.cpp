@@ -14,7 +14,7 @@
 #include "platform/exception.h"
 #include "platform/filesystem.h"
 #include "platform/fs_test_support.h"
-#include "platform/permission_guard.h"
+#include "helpers/permission_guard.h"
 #include "rename/rename_batch.h"
 #include "settings/options.h"
 

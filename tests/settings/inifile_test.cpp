@@ -1,5 +1,6 @@
 #include "settings/inifile.h"
 
+#include "helpers/permission_guard.h"
 #include "helpers/temp_dir.h"
 #include "platform/exception.h"
 
@@ -254,17 +255,22 @@ TEST(IniFileWrite, FolderInPlaceOfFileFails)
 
 TEST(IniFileWrite, ReadOnlyFileOrFolderFails)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "running as root: file permissions do not stop writing";
     TempDir dir;
     const std::string path = dir.dir() + "t.ini";
     WriteBytes(path, "[S]\r\nk=old\r\n");
     chmod(path.c_str(), 0444);
+    WithoutPermissionOverride guard;
+    if (WithoutPermissionOverride::Opens(path, O_WRONLY))
+        GTEST_SKIP() << "this process writes read-only files";
     EXPECT_THROW(TIniFile(path).WriteString("S", "k", "new"), Exception);
     EXPECT_EQ(ReadBytes(path), "[S]\r\nk=old\r\n");
 
     chmod(path.c_str(), 0644);
     chmod(dir.path().c_str(), 0555);
+    if (!WithoutPermissionOverride::ReadOnlyFolderRefuses(dir.path())) {
+        chmod(dir.path().c_str(), 0755);
+        GTEST_SKIP() << "this process writes into read-only folders";
+    }
     try {
         TIniFile(path).WriteString("S", "k", "new");
         ADD_FAILURE() << "no failure";
@@ -277,12 +283,15 @@ TEST(IniFileWrite, ReadOnlyFileOrFolderFails)
 
 TEST(IniFileWrite, WriteOnlyFileIsNotWiped)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "running as root: file permissions do not stop reading";
     TempDir dir;
     const std::string path = dir.dir() + "t.ini";
     WriteBytes(path, "[S]\r\nother=keep\r\n");
     chmod(path.c_str(), 0200);
+    WithoutPermissionOverride guard;
+    if (WithoutPermissionOverride::Opens(path, O_RDONLY)) {
+        chmod(path.c_str(), 0644);
+        GTEST_SKIP() << "this process reads unreadable files";
+    }
     EXPECT_THROW(TIniFile(path).WriteString("S", "k", "new"), Exception);
     chmod(path.c_str(), 0644);
     EXPECT_EQ(ReadBytes(path), "[S]\r\nother=keep\r\n");

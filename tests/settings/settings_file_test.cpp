@@ -1,5 +1,6 @@
 #include "settings/settings_file.h"
 
+#include "helpers/permission_guard.h"
 #include "helpers/temp_dir.h"
 #include "platform/exception.h"
 #include "platform/paths.h"
@@ -161,11 +162,12 @@ TEST_F(SettingsFileTest, FailureMidwayLeavesLaterKeysUnwritten)
 
 TEST_F(SettingsFileTest, ReadOnlyFileFails)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "running as root: file permissions do not stop writing";
     MakeEnv();
     WriteBytes(IniPath(), "[Option]\r\ngMoveDir=/old\r\n");
     chmod(IniPath().c_str(), 0444);
+    WithoutPermissionOverride guard;
+    if (WithoutPermissionOverride::Opens(IniPath(), O_WRONLY))
+        GTEST_SKIP() << "this process writes read-only files";
     gMoveDir = "/new";
     try {
         WriteSettingsFile({1, 2});

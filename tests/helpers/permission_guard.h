@@ -1,7 +1,7 @@
 #pragma once
-// Read-only folders only hold back a process that lacks the capability to
-// override permissions. Tests often run as root, so this guard lowers the
-// calling thread's effective capabilities for its lifetime and restores them.
+// File and folder permissions only hold back a process that lacks the
+// capability to override them. Tests often run as root, so this guard lowers
+// the calling thread's effective capabilities for its lifetime and restores them.
 #include <string>
 
 #include <fcntl.h>
@@ -40,6 +40,16 @@ public:
         ::close(fd);
         ::unlink(probe.c_str());
         return false;
+    }
+
+    // True when the file opens with these flags now, despite its permissions.
+    static bool Opens(const std::string& path, int flags)
+    {
+        const int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0)
+            return false;
+        ::close(fd);
+        return true;
     }
 
 private:

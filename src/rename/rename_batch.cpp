@@ -16,6 +16,15 @@ bool IsPlainName(const std::string& name)
         && name.find('\0') == std::string::npos;
 }
 
+// The hidden copy of a move across file systems that a crash or power loss cut
+// short: perhaps only the first part of a photo, so it never gets a photo's name.
+bool IsMoveTemporary(const std::string& name)
+{
+    const std::string prefix = kMoveTempPrefix, suffix = kMoveTempSuffix;
+    return name.size() >= prefix.size() + suffix.size() && name.compare(0, prefix.size(), prefix) == 0
+        && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
 std::string ReplaceAll(std::string text, const std::string& from, const std::string& to)
 {
     for (size_t pos = text.find(from); pos != std::string::npos; pos = text.find(from, pos + to.size()))
@@ -99,7 +108,7 @@ bool RunRenameBatch(const std::vector<std::string>& entries, TExifInfo& exif, Fi
         return false;
     }
     for (const std::string& entry : entries)
-        if (!RenameOne(gFolder + entry, destination, exif, fs))
+        if (!IsMoveTemporary(entry) && !RenameOne(gFolder + entry, destination, exif, fs))
             return false;
     return true;
 }

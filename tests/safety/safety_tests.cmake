@@ -3,7 +3,8 @@ include(GoogleTest)
 add_executable(safety_tests
   ${CMAKE_CURRENT_LIST_DIR}/kill_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/disk_full_test.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/race_test.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/race_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/stale_temporary_test.cpp)
 target_link_libraries(safety_tests PRIVATE kaltemor_core kaltemor_test_helpers GTest::gtest_main)
 target_compile_definitions(safety_tests PRIVATE KALTEMOR_TEST_DISK_DIR="${CMAKE_BINARY_DIR}")
 gtest_discover_tests(safety_tests DISCOVERY_MODE PRE_TEST TEST_PREFIX "safety." PROPERTIES TIMEOUT 300)

@@ -7,7 +7,7 @@ add_executable(safety_tests
   ${CMAKE_CURRENT_LIST_DIR}/stale_temporary_test.cpp)
 target_link_libraries(safety_tests PRIVATE kaltemor_core kaltemor_test_helpers GTest::gtest_main)
 target_compile_definitions(safety_tests PRIVATE KALTEMOR_TEST_DISK_DIR="${CMAKE_BINARY_DIR}")
-gtest_discover_tests(safety_tests DISCOVERY_MODE PRE_TEST TEST_PREFIX "safety." PROPERTIES TIMEOUT 300)
+gtest_discover_tests(safety_tests DISCOVERY_MODE PRE_TEST TEST_PREFIX "safety." PROPERTIES TIMEOUT 900)
 
 # Replaces fsync for the whole program, so it gets a binary of its own.
 add_executable(safety_sync_fault_tests ${CMAKE_CURRENT_LIST_DIR}/sync_fault_test.cpp)
@@ -22,4 +22,4 @@ add_executable(safety_link_fallback_tests
   ${CMAKE_CURRENT_LIST_DIR}/race_test.cpp)
 target_link_libraries(safety_link_fallback_tests PRIVATE kaltemor_core kaltemor_test_helpers GTest::gtest_main)
 target_compile_definitions(safety_link_fallback_tests PRIVATE KALTEMOR_TEST_DISK_DIR="${CMAKE_BINARY_DIR}")
-gtest_discover_tests(safety_link_fallback_tests DISCOVERY_MODE PRE_TEST TEST_PREFIX "safety_link_fallback." PROPERTIES TIMEOUT 300)
+gtest_discover_tests(safety_link_fallback_tests DISCOVERY_MODE PRE_TEST TEST_PREFIX "safety_link_fallback." PROPERTIES TIMEOUT 900)

@@ -2,6 +2,7 @@
 #include "main_window_fixture.h"
 
 #include <QApplication>
+#include <QPushButton>
 #include <QTimer>
 
 #include "app/preview_image.h"
@@ -273,6 +274,27 @@ TEST_F(FileListTest, RenameRenamesOnDiskAndListsAnew)
                                                      "nodate.jpg"}));
     EXPECT_EQ(SelectedRow(), -1);
     EXPECT_FALSE(Form1->Image1->HasPicture());
+}
+
+TEST_F(FileListTest, ReadErrorEndsTheRenameWithTheFailureReportAndNoRefresh)
+{
+    const std::string walk = MakeFolder("walk");
+    WriteBytes(walk + "/1.jpg", JpegWithDate(8, 8, 0x808080, "2021:05:06 07:08:09"));
+    // An Exif segment that ends right after its identifier: the walk cannot read on.
+    const std::string cut("\xFF\xD8\xFF\xE1\x00\x08" "Exif\0\0", 12);
+    WriteBytes(walk + "/2.jpg", cut);
+    const std::string later = JpegWithDate(8, 8, 0x808080, "2021:05:06 07:08:10");
+    WriteBytes(walk + "/3.jpg", later);
+    List(walk, "*.jpg");
+    ASSERT_EQ(ListNames(), (std::vector<std::string>{"1.jpg", "2.jpg", "3.jpg"}));
+
+    Form1->Button4->click();
+    EXPECT_EQ(dialogs.messages,
+              (std::vector<RecordedMessage>{{MsgKind::Failure, "ストリームからの読み込みエラー."}}));
+    EXPECT_EQ(FilesIn(walk), (std::vector<std::string>{"2.jpg", "20210506-070809.jpg", "3.jpg"}));
+    EXPECT_EQ(ReadBytes(walk + "/2.jpg"), cut);
+    EXPECT_EQ(ReadBytes(walk + "/3.jpg"), later);
+    EXPECT_EQ(ListNames(), (std::vector<std::string>{"1.jpg", "2.jpg", "3.jpg"}));
 }
 
 TEST_F(FileListTest, RenameWithAnEmptyListOnlyWarns)

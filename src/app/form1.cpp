@@ -87,6 +87,21 @@ private:
 
 QString ToQ(const std::string& text) { return QString::fromStdString(text); }
 
+// A listed name keeps its bytes beside its shown text: a name that is not
+// UTF-8 would not survive the trip through the text.
+QListWidgetItem* ListItem(const std::string& name)
+{
+    auto* item = new QListWidgetItem(ToQ(name));
+    item->setData(Qt::UserRole, QByteArray(name.data(), static_cast<qsizetype>(name.size())));
+    return item;
+}
+
+std::string EntryName(const QListWidgetItem* item)
+{
+    const QByteArray bytes = item->data(Qt::UserRole).toByteArray();
+    return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
+}
+
 std::vector<std::string> Entries(const QComboBox* box)
 {
     std::vector<std::string> entries;
@@ -292,7 +307,7 @@ std::vector<std::string> TForm1::ListEntries() const
     std::vector<std::string> entries;
     entries.reserve(static_cast<size_t>(ListBox1->count()));
     for (int i = 0; i < ListBox1->count(); ++i)
-        entries.push_back(ListBox1->item(i)->text().toStdString());
+        entries.push_back(EntryName(ListBox1->item(i)));
     return entries;
 }
 
@@ -320,7 +335,7 @@ void TForm1::GetList()
         const QSignalBlocker block(ListBox1);
         ListBox1->clear();
         for (const auto& name : names)
-            ListBox1->addItem(ToQ(name));
+            ListBox1->addItem(ListItem(name));
         ListBox1->setCurrentRow(-1);
     }
     Edit1->setText(ToQ(gFolder + gMask));
@@ -340,7 +355,7 @@ void TForm1::ListBox1Click()
         return;
     WaitCursor wait;
     try {
-        const std::string path = gFolder + ListBox1->item(row)->text().toStdString();
+        const std::string path = gFolder + EntryName(ListBox1->item(row));
         Image1->SetPicture(TPicture::LoadFromFile(path));
         if (dynamic_cast<TJPEGImage*>(Image1->Picture().get()))
             SetJPEGOption();

@@ -10,6 +10,7 @@
 
 #include "helpers/dialog_recorder.h"
 #include "helpers/exif_fixture.h"
+#include "helpers/saved_options.h"
 #include "helpers/temp_dir.h"
 #include "platform/exception.h"
 #include "platform/filesystem.h"
@@ -24,24 +25,6 @@ using Strings = std::vector<std::string>;
 
 const char* const kDate = "2003:06:19 22:22:17";
 const char* const kNamed = "20030619-222217.jpg";
-
-// The option values as a test sets them; restored afterwards.
-class SavedOptions {
-public:
-    SavedOptions() : folder_(gFolder), moveDir_(gMoveDir), move_(gMove), subFolder_(gSubFolder) {}
-    ~SavedOptions()
-    {
-        gFolder = folder_;
-        gMoveDir = moveDir_;
-        gMove = move_;
-        gSubFolder = subFolder_;
-    }
-
-private:
-    std::string folder_, moveDir_;
-    int32_t move_;
-    bool subFolder_;
-};
 
 // Every file carries its first path after a "|", so the tree shows where each
 // one came from; a file without a date text has no EXIF segment at all.

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "helpers/exif_fixture.h"
+#include "helpers/saved_options.h"
 #include "helpers/temp_dir.h"
 #include "platform/filesystem.h"
 #include "rename/rename_batch.h"
@@ -22,26 +23,6 @@
 namespace safety {
 
 using Strings = std::vector<std::string>;
-
-// The option values as a test sets them; restored afterwards.
-class SavedOptions {
-public:
-    SavedOptions() : folder_(gFolder), moveDir_(gMoveDir), move_(gMove), subFolder_(gSubFolder) {}
-    ~SavedOptions()
-    {
-        gFolder = folder_;
-        gMoveDir = moveDir_;
-        gMove = move_;
-        gSubFolder = subFolder_;
-    }
-    SavedOptions(const SavedOptions&) = delete;
-    SavedOptions& operator=(const SavedOptions&) = delete;
-
-private:
-    std::string folder_, moveDir_;
-    int32_t move_;
-    bool subFolder_;
-};
 
 struct Photo {
     int id = 0;

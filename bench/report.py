@@ -42,6 +42,15 @@ for row, ours, peers, target in ROWS:
     print(f"{row:8} {fmt(o):>16}  {peer_text:60} {ratio:>7}{extra}  {target}")
     print(f"{row}: ours={fmt(o)} peer={peer_text} ratio={ratio}")
 
+# The decode row without each side's process start-up (an 8x8 picture).
+d_ours, d_ours0 = timing("decode_ours"), timing("decode_ours_tiny")
+d_peer, d_peer0 = timing("decode_djpeg"), timing("decode_djpeg_tiny")
+if all((d_ours, d_ours0, d_peer, d_peer0)):
+    ours_net, peer_net = d_ours[0] - d_ours0[0], d_peer[0] - d_peer0[0]
+    print(f"decode without start-up: ours={ours_net*1000:.1f}ms (start-up {d_ours0[0]*1000:.1f}ms) "
+          f"peer=djpeg={peer_net*1000:.1f}ms (start-up {d_peer0[0]*1000:.1f}ms) "
+          f"ratio={ours_net / peer_net:.2f}")
+
 empty, full = int(mem_empty or 0), int(mem_full or 0)
 picture_kib = int(width) * int(height) * 3 / 1024
 allowed = empty + 1.3 * picture_kib

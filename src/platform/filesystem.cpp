@@ -3,9 +3,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <random>
+#include <string_view>
 #include <utility>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -232,7 +234,57 @@ bool LinkThenUnlink(const std::string& from, const std::string& to)
     return false;
 }
 
+// The rule of FileExists for one entry of an open folder; the entry's type
+// spares the stat for all but links and file systems that do not report it.
+bool TakenAt(int dir, const char* name, unsigned char type)
+{
+    if (type == DT_DIR)
+        return false;
+    if (type != DT_LNK && type != DT_UNKNOWN)
+        return true;
+    struct stat st;
+    if (::fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(st.st_mode))
+        return false;
+    if (!S_ISLNK(st.st_mode))
+        return true;
+    struct stat target;
+    return ::fstatat(dir, name, &target, 0) != 0 || !S_ISDIR(target.st_mode);
+}
+
 } // namespace
+
+bool ReadTakenNames(const std::string& folder, FolderId& id, std::unordered_set<std::string>& names)
+{
+    names.clear();
+    if (!Usable(folder))
+        return false;
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    struct stat st;
+    if (fd < 0)
+        return false;
+    DIR* dir = ::fstat(fd, &st) == 0 ? ::fdopendir(fd) : nullptr;
+    if (!dir) {
+        ::close(fd);
+        return false;
+    }
+    id = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+    bool complete = true;
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(dir);
+        if (!entry) {
+            complete = errno == 0;
+            break;
+        }
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != ".." && TakenAt(fd, entry->d_name, entry->d_type))
+            names.emplace(name);
+    }
+    ::closedir(dir);
+    if (!complete)
+        names.clear();
+    return complete;
+}
 
 bool FolderExists(const std::string& path)
 {
@@ -293,6 +345,12 @@ bool FileSystem::ForceDirectories(const std::string& path) { return ::ForceDirec
 bool FileSystem::MoveFile(const std::string& from, const std::string& to)
 {
     return MoveFileNoReplace(from, to);
+}
+
+bool FileSystem::ReadTakenNames(const std::string& folder, FolderId& id,
+                                std::unordered_set<std::string>& names)
+{
+    return ::ReadTakenNames(folder, id, names);
 }
 
 FileSystem& RealFileSystem()

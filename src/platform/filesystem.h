@@ -1,7 +1,10 @@
 #pragma once
 // File and folder operations of the rename batch. Paths are used as given:
 // "/" separates, doubled separators are accepted, nothing is normalised.
+#include <compare>
+#include <cstdint>
 #include <string>
+#include <unordered_set>
 
 // True only for an existing folder; a trailing "/" is allowed and a link to a
 // folder counts as a folder.
@@ -20,6 +23,16 @@ bool ForceDirectories(const std::string& path);
 // file remains.
 bool MoveFileNoReplace(const std::string& from, const std::string& to);
 
+// A folder as the file system knows it, whatever path reached it.
+struct FolderId {
+    std::uint64_t device = 0, inode = 0;
+    auto operator<=>(const FolderId&) const = default;
+};
+
+// Reads the folder once: its identity and every name in it that FileExists
+// would call taken. False when the folder cannot be opened or read through.
+bool ReadTakenNames(const std::string& folder, FolderId& id, std::unordered_set<std::string>& names);
+
 // Name prefix and suffix of the temporary file a move across file systems
 // writes in the target folder before it gets its name.
 inline constexpr const char* kMoveTempPrefix = ".kaltemor-move-";
@@ -33,6 +46,8 @@ public:
     virtual bool FileExists(const std::string& path);
     virtual bool ForceDirectories(const std::string& path);
     virtual bool MoveFile(const std::string& from, const std::string& to);
+    virtual bool ReadTakenNames(const std::string& folder, FolderId& id,
+                                std::unordered_set<std::string>& names);
 };
 
 FileSystem& RealFileSystem();

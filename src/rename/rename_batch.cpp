@@ -1,5 +1,9 @@
 #include "rename/rename_batch.h"
 
+#include <map>
+#include <unordered_map>
+#include <unordered_set>
+
 #include "platform/messages.h"
 #include "settings/options.h"
 
@@ -49,8 +53,73 @@ bool PrepareTargetFolder(const std::string& destination, const std::string& stem
     return false;
 }
 
+// Names known to be taken in each folder the batch targets: read once, then
+// kept up to date with the batch's own moves, so that a run of equal dates
+// costs one real file test per file instead of one per counter. Each name the
+// set calls free is still tested on disk, so a name another program took
+// meanwhile is seen, and the search goes on with real tests from there.
+class TakenNames {
+public:
+    explicit TakenNames(FileSystem& fs) : fs_(fs) {}
+
+    // The first candidate path that is free, as testing every candidate finds it.
+    std::string FreeTarget(const std::string& folder, const std::string& stem)
+    {
+        unsigned long long n = 0;
+        if (const Names* taken = Find(folder))
+            while (taken->count(CandidateName(stem, n)) != 0)
+                ++n;
+        std::string target = folder + CandidateName(stem, n);
+        while (fs_.FileExists(target))
+            target = folder + CandidateName(stem, ++n);
+        return target;
+    }
+
+    void Moved(const std::string& from, const std::string& to)
+    {
+        // The source folder may be a target folder reached by another path.
+        if (Names* source = Find(FolderOf(from)))
+            source->erase(NameOf(from));
+        else
+            trusted_ = false;  // a name it frees could stay marked taken elsewhere
+        if (Names* target = Find(FolderOf(to)))
+            target->insert(NameOf(to));
+    }
+
+private:
+    using Names = std::unordered_set<std::string>;
+
+    static std::string FolderOf(const std::string& path) { return path.substr(0, path.rfind('/') + 1); }
+    static std::string NameOf(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
+    // Null when the folder cannot be read; its candidates are then all tested.
+    Names* Find(const std::string& folder)
+    {
+        if (!trusted_)
+            return nullptr;
+        const auto known = byPath_.find(folder);
+        if (known != byPath_.end())
+            return known->second;
+        FolderId id;
+        Names names;
+        Names* found = nullptr;
+        if (fs_.ReadTakenNames(folder, id, names)) {
+            // A folder already read under another path keeps the set the moves updated.
+            const auto [entry, fresh] = byId_.try_emplace(id, std::move(names));
+            found = &entry->second;
+        }
+        byPath_.emplace(folder, found);
+        return found;
+    }
+
+    FileSystem& fs_;
+    bool trusted_ = true;
+    std::unordered_map<std::string, Names*> byPath_;
+    std::map<FolderId, Names> byId_;
+};
+
 bool RenameOne(const std::string& source, const std::string& destination, TExifInfo& exif,
-               FileSystem& fs)
+               FileSystem& fs, TakenNames& taken)
 {
     exif.SetImageFileName(source);
     const std::string dateText = exif.DateTimeOriginal();
@@ -68,13 +137,12 @@ bool RenameOne(const std::string& source, const std::string& destination, TExifI
     if (!IsPlainName(stem))
         return failed();
 
-    std::string target = targetFolder + CandidateName(stem, 0);
-    if (target == source)
+    if (targetFolder + CandidateName(stem, 0) == source)
         return true;
-    for (unsigned long long n = 1; fs.FileExists(target); ++n)
-        target = targetFolder + CandidateName(stem, n);
+    const std::string target = taken.FreeTarget(targetFolder, stem);
     if (!fs.MoveFile(source, target))
         return failed();
+    taken.Moved(source, target);
     return true;
 }
 
@@ -107,8 +175,9 @@ bool RunRenameBatch(const std::vector<std::string>& entries, TExifInfo& exif, Fi
         ShowMessage(MsgKind::Warning, "\n入力先 " + gFolder + " が、ありません。");
         return false;
     }
+    TakenNames taken(fs);
     for (const std::string& entry : entries)
-        if (!IsMoveTemporary(entry) && !RenameOne(gFolder + entry, destination, exif, fs))
+        if (!IsMoveTemporary(entry) && !RenameOne(gFolder + entry, destination, exif, fs, taken))
             return false;
     return true;
 }

@@ -38,8 +38,12 @@ bool TExifFile::Open(const std::string& path)
     fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd_ < 0)
         return false;
+    if (head_.size() != kFirstRead)
+        head_.resize(kFirstRead);
     if (block_.size() != kBlock)
         block_.resize(kBlock);
+    headLen_ = 0;
+    headRead_ = false;
     blockPos_ = 0;
     blockLen_ = 0;
     size_ = -1;
@@ -51,9 +55,19 @@ void TExifFile::Close()
     if (fd_ >= 0)
         ::close(fd_);
     fd_ = -1;
+    headLen_ = 0;
+    headRead_ = false;
     blockLen_ = 0;
     size_ = -1;
     std::vector<uint8_t>().swap(large_);
+}
+
+void TExifFile::ReadHead()
+{
+    headRead_ = true;
+    headLen_ = ReadFully(fd_, head_.data(), kFirstRead, 0);
+    if (headLen_ > 0 && headLen_ < kFirstRead)
+        size_ = static_cast<int64_t>(headLen_);
 }
 
 bool TExifFile::Fill(uint64_t pos, size_t size)
@@ -83,7 +97,7 @@ bool TExifFile::Holds(uint64_t pos, uint64_t len)
 {
     if (fd_ < 0)
         return false;
-    if (pos >= blockPos_ && pos - blockPos_ <= blockLen_ && len <= blockLen_ - (pos - blockPos_))
+    if ((pos <= headLen_ && len <= headLen_ - pos) || InBlock(pos, len))
         return true;
     if (KnowSize())
         return pos <= static_cast<uint64_t>(size_) && len <= static_cast<uint64_t>(size_) - pos;
@@ -93,17 +107,27 @@ bool TExifFile::Holds(uint64_t pos, uint64_t len)
     return ReadFully(fd_, &last, 1, pos + len - 1) == 1;
 }
 
-const uint8_t* TExifFile::Bytes(uint64_t pos, size_t len)
+const uint8_t* TExifFile::FetchBytes(uint64_t pos, size_t len)
 {
     if (fd_ < 0)
         return nullptr;
-    if (pos >= blockPos_ && pos - blockPos_ <= blockLen_ && len <= blockLen_ - (pos - blockPos_))
+    if (!headRead_) {
+        ReadHead();
+        if (pos < headLen_ && len <= headLen_ - pos)
+            return head_.data() + pos;
+    }
+    if (InBlock(pos, len))
         return block_.data() + (pos - blockPos_);
     if (size_ >= 0 && (pos > static_cast<uint64_t>(size_) || len > static_cast<uint64_t>(size_) - pos))
         return nullptr;
     if (len <= kBlock) {
-        Fill(pos, pos == 0 && blockLen_ == 0 ? kFirstRead : kBlock);
-        return len <= blockLen_ ? block_.data() : nullptr;
+        // From the page the bytes start in, so values just before a
+        // directory come from the same block.
+        uint64_t start = pos & ~static_cast<uint64_t>(kFirstRead - 1);
+        if (pos - start + len > kBlock)
+            start = pos;
+        Fill(start, kBlock);
+        return InBlock(pos, len) ? block_.data() + (pos - blockPos_) : nullptr;
     }
     // Longer than a block: allocate only what the file really holds.
     if (!Holds(pos, len))

@@ -2,7 +2,9 @@
 #include "exif/exif_catalogue.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <vector>
 
 #include "exif/user_comment.h"
 
@@ -139,54 +141,107 @@ const TExifInfo::TagRow* TExifInfo::Catalogue(size_t& size)
     return kRows;
 }
 
+namespace {
+
+// Slots of the tag index: a quarter full at most, so a probe rarely goes on.
+constexpr size_t kTagSlots = 256;
+
+size_t TagSlot(uint16_t tag)
+{
+    return (tag * 0x9E3779B1u) >> 24;
+}
+
+}  // namespace
+
 const TExifInfo::TagRow* TExifInfo::FindTag(uint16_t tag, bool first)
 {
     size_t size;
     const TagRow* rows = Catalogue(size);
-    const TagRow* end = rows + size;
-    const TagRow* row = std::lower_bound(rows, end, tag,
-                                         [](const TagRow& r, uint16_t t) { return r.tag < t; });
-    for (; row != end && row->tag == tag; ++row)
-        if (row->where == Where::Any || (row->where == Where::First) == first)
-            return row;
+    // Open addressing on the tag: 1 + the index of the first row of each tag.
+    static const auto kIndex = [rows, size] {
+        std::array<uint16_t, kTagSlots> index{};
+        for (size_t i = 0; i < size; ++i) {
+            if (i > 0 && rows[i - 1].tag == rows[i].tag)
+                continue;
+            size_t slot = TagSlot(rows[i].tag);
+            while (index[slot] != 0)
+                slot = (slot + 1) % kTagSlots;
+            index[slot] = static_cast<uint16_t>(i + 1);
+        }
+        return index;
+    }();
+    for (size_t slot = TagSlot(tag); kIndex[slot] != 0; slot = (slot + 1) % kTagSlots) {
+        const TagRow* row = rows + (kIndex[slot] - 1);
+        if (row->tag != tag)
+            continue;
+        for (const TagRow* end = rows + size; row != end && row->tag == tag; ++row)
+            if (row->where == Where::Any || (row->where == Where::First) == first)
+                return row;
+        return nullptr;
+    }
     return nullptr;
 }
 
 void TExifInfo::ClearProperties()
 {
-    // Every property is named by some row of the table.
-    size_t size;
-    const TagRow* rows = Catalogue(size);
-    for (const TagRow* row = rows; row != rows + size; ++row) {
-        if (row->text)
-            (this->*row->text).clear();
-        if (row->rational) {
-            (this->*row->rational).Text.clear();
-            (this->*row->rational).Value = 0;
+    // Every property is named by some row of the table; the lists of
+    // members are gathered from it once.
+    struct Members {
+        std::vector<std::string TExifInfo::*> texts;
+        std::vector<TExifRational TExifInfo::*> rationals;
+        std::vector<TExifStringValue TExifInfo::*> coded;
+        std::vector<int32_t TExifInfo::*> integers;
+        std::vector<uint16_t TExifInfo::*> words;
+        std::vector<uint8_t TExifInfo::*> bytes;
+    };
+    static const Members kMembers = [] {
+        Members m;
+        size_t size;
+        const TagRow* rows = Catalogue(size);
+        for (const TagRow* row = rows; row != rows + size; ++row) {
+            if (row->text)
+                m.texts.push_back(row->text);
+            if (row->rational)
+                m.rationals.push_back(row->rational);
+            if (row->coded)
+                m.coded.push_back(row->coded);
+            if (row->integer)
+                m.integers.push_back(row->integer);
+            if (row->other)
+                m.integers.push_back(row->other);
+            if (row->word)
+                m.words.push_back(row->word);
+            if (row->byte)
+                m.bytes.push_back(row->byte);
         }
-        if (row->coded) {
-            (this->*row->coded).Text.clear();
-            (this->*row->coded).Value = 0;
-        }
-        if (row->integer)
-            this->*row->integer = 0;
-        if (row->other)
-            this->*row->other = 0;
-        if (row->word)
-            this->*row->word = 0;
-        if (row->byte)
-            this->*row->byte = 0;
+        return m;
+    }();
+    for (auto text : kMembers.texts)
+        (this->*text).clear();
+    for (auto rational : kMembers.rationals) {
+        (this->*rational).Text.clear();
+        (this->*rational).Value = 0;
     }
+    for (auto coded : kMembers.coded) {
+        (this->*coded).Text.clear();
+        (this->*coded).Value = 0;
+    }
+    for (auto integer : kMembers.integers)
+        this->*integer = 0;
+    for (auto word : kMembers.words)
+        this->*word = 0;
+    for (auto byte : kMembers.bytes)
+        this->*byte = 0;
 }
 
-void TExifInfo::Dispatch(const TagRow& row, const uint8_t* entry, uint64_t base, const TDatas& datas)
+void TExifInfo::Dispatch(const TagRow& row, const uint8_t* entry, uint64_t base, TDatas& datas)
 {
     switch (row.store) {
     case ExifStore::Text:
-        this->*row.text = datas.Text;
+        (this->*row.text).swap(datas.Text);
         break;
     case ExifStore::Rational:
-        (this->*row.rational).Text = datas.Text;
+        (this->*row.rational).Text.swap(datas.Text);
         (this->*row.rational).Value = datas.RealValue;
         break;
     case ExifStore::Coded: {
@@ -214,10 +269,16 @@ void TExifInfo::Dispatch(const TagRow& row, const uint8_t* entry, uint64_t base,
             this->*row.byte = kOrientationOrdinal[datas.UnsignedValue];
         break;
     case ExifStore::HexText:
-        this->*row.text = HexToText(datas.Text);
+        if (datas.Raw) {
+            std::string& text = this->*row.text;
+            text.clear();
+            AppendWithoutZeros(text, datas.Text);
+        } else {
+            this->*row.text = HexToText(datas.Text);
+        }
         break;
     case ExifStore::UserComment:
-        this->*row.text = DecodeUserComment(datas.Text);
+        this->*row.text = datas.Raw ? DecodeUserCommentBytes(datas.Text) : DecodeUserComment(datas.Text);
         break;
     case ExifStore::InteropIndex:
         InteropTHM = EqualsIgnoringAsciiCase(datas.Text, "THM");
@@ -270,4 +331,26 @@ std::string TExifInfo::DecodeUserComment(std::string_view hex) const
         return ShiftJisToUtf8(JisToShiftJis(bytes));
     }
     return std::string();
+}
+
+// As DecodeUserComment, on the bytes of the value instead of their hexadecimal form.
+std::string TExifInfo::DecodeUserCommentBytes(std::string_view bytes) const
+{
+    std::string code;
+    AppendWithoutZeros(code, bytes.substr(0, std::min<size_t>(8, bytes.size())));
+    const std::string_view data = bytes.size() > 8 ? bytes.substr(8) : std::string_view();
+
+    std::string text;
+    if (EqualsIgnoringAsciiCase(code, "ASCII")) {
+        AppendWithoutZeros(text, data);
+    } else if (EqualsIgnoringAsciiCase(code, "Unicode")) {
+        text.reserve(data.size() * 3 / 2);
+        for (size_t i = 0; i + 1 < data.size(); i += 2) {
+            const uint8_t b0 = static_cast<uint8_t>(data[i]), b1 = static_cast<uint8_t>(data[i + 1]);
+            AppendUtf16Unit(text, static_cast<uint16_t>(Motorola ? b0 << 8 | b1 : b1 << 8 | b0));
+        }
+    } else if (EqualsIgnoringAsciiCase(code, "JIS")) {
+        text = ShiftJisToUtf8(JisToShiftJis(data));
+    }
+    return text;
 }

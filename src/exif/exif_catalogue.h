@@ -46,8 +46,13 @@ struct TExifInfo::TagRow {
         return store == ExifStore::Text || store == ExifStore::Rational || store == ExifStore::HexText
             || store == ExifStore::UserComment || store == ExifStore::InteropIndex;
     }
+    // Whether the hexadecimal text of an UNDEFINED value would only be
+    // turned back into its bytes.
+    bool TakesBytes() const { return store == ExifStore::HexText || store == ExifStore::UserComment; }
 };
 
 // One hexadecimal pair or four-digit unit; throws Exception "'$..' は整数ではありません".
 uint8_t HexPairValue(std::string_view pair);
 uint16_t HexUnitValue(std::string_view unit);
+// Appends the bytes without their zero bytes.
+void AppendWithoutZeros(std::string& text, std::string_view bytes);

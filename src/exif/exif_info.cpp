@@ -100,6 +100,18 @@ uint16_t HexUnitValue(std::string_view unit)
     return value;
 }
 
+void AppendWithoutZeros(std::string& text, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const void* zero = std::memchr(bytes.data(), 0, bytes.size());
+        const size_t run = zero ? static_cast<size_t>(static_cast<const char*>(zero) - bytes.data()) : bytes.size();
+        text.append(bytes.data(), run);
+        bytes.remove_prefix(run);
+        while (!bytes.empty() && bytes.front() == '\0')
+            bytes.remove_prefix(1);
+    }
+}
+
 TExifInfo::TExifInfo()
 {
     ClearProperties();
@@ -206,7 +218,8 @@ bool TExifInfo::ReadDirectory(uint64_t base, uint64_t position, bool first)
         datas.SignedValue = 0;
         datas.Text.clear();
         datas.UnsignedValue = 0;
-        if (!ReadEntryValue(base, entryPos + 8, entry, row && row->TakesText(), datas))
+        datas.Raw = false;
+        if (!ReadEntryValue(base, entryPos + 8, entry, row, datas))
             return false;
         if (row)
             Dispatch(*row, entry, base, datas);
@@ -220,8 +233,9 @@ bool TExifInfo::ReadDirectory(uint64_t base, uint64_t position, bool first)
 }
 
 bool TExifInfo::ReadEntryValue(uint64_t base, uint64_t fieldPos, const uint8_t* entry,
-                               bool wantText, TDatas& datas)
+                               const TagRow* row, TDatas& datas)
 {
+    const bool wantText = row && row->TakesText();
     const uint8_t type = static_cast<uint8_t>(GetUnsigned(entry + 2, 2) & 0xFF);
     const uint32_t count = GetUnsigned(entry + 4, 4);
     const uint32_t length = count * UnitSize(type);
@@ -248,10 +262,10 @@ bool TExifInfo::ReadEntryValue(uint64_t base, uint64_t fieldPos, const uint8_t* 
         if (!(p = fFile.Bytes(pos, count)))
             return false;
         if (type == 2) {
-            datas.Text.reserve(count);
-            for (uint32_t i = 0; i < count; ++i)
-                if (p[i] != 0)
-                    datas.Text += static_cast<char>(p[i]);
+            AppendWithoutZeros(datas.Text, {reinterpret_cast<const char*>(p), count});
+        } else if (row->TakesBytes()) {
+            datas.Text.assign(reinterpret_cast<const char*>(p), count);
+            datas.Raw = true;
         } else {
             AppendHex(datas.Text, p, count);
         }

@@ -27,6 +27,9 @@ struct TDatas {
     int32_t SignedValue = 0;
     std::string Text;
     uint32_t UnsignedValue = 0;
+    // Text holds the bytes of an UNDEFINED value themselves, not their
+    // hexadecimal form (only for tags that turn the hexadecimal back into bytes).
+    bool Raw = false;
 };
 
 class TExifInfo {
@@ -134,10 +137,12 @@ private:
     bool ReadDirectory(uint64_t base, uint64_t position, bool first);
     // False when the value runs past the end of the file.
     bool ReadEntryValue(uint64_t base, uint64_t fieldPos, const uint8_t* entry,
-                        bool wantText, TDatas& datas);
-    void Dispatch(const TagRow& row, const uint8_t* entry, uint64_t base, const TDatas& datas);
+                        const TagRow* row, TDatas& datas);
+    // Takes over the text of datas.
+    void Dispatch(const TagRow& row, const uint8_t* entry, uint64_t base, TDatas& datas);
     void AddDirectory(uint64_t position);
     std::string DecodeUserComment(std::string_view hex) const;
+    std::string DecodeUserCommentBytes(std::string_view bytes) const;
     static const TagRow* FindTag(uint16_t tag, bool first);
     static const TagRow* Catalogue(size_t& size);
 

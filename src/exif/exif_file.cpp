@@ -70,6 +70,14 @@ void TExifFile::ReadHead()
         size_ = static_cast<int64_t>(headLen_);
 }
 
+uint64_t TExifFile::BlockStart(uint64_t pos, uint64_t len)
+{
+    // From the page the bytes start in, so values just before a directory
+    // come from the same block.
+    const uint64_t start = pos & ~static_cast<uint64_t>(kFirstRead - 1);
+    return pos - start + len > kBlock ? pos : start;
+}
+
 bool TExifFile::Fill(uint64_t pos, size_t size)
 {
     blockPos_ = pos;
@@ -99,6 +107,13 @@ bool TExifFile::Holds(uint64_t pos, uint64_t len)
         return false;
     if ((pos <= headLen_ && len <= headLen_ - pos) || InBlock(pos, len))
         return true;
+    if (size_ < 0 && headRead_ && blockLen_ == 0 && len <= kBlock) {
+        // While the block is unused, reading it answers for a system call
+        // as asking for the size would, and the walk mostly goes on there.
+        Fill(BlockStart(pos, len), kBlock);
+        if (InBlock(pos, len))
+            return true;
+    }
     if (KnowSize())
         return pos <= static_cast<uint64_t>(size_) && len <= static_cast<uint64_t>(size_) - pos;
     if (len == 0)
@@ -121,12 +136,7 @@ const uint8_t* TExifFile::FetchBytes(uint64_t pos, size_t len)
     if (size_ >= 0 && (pos > static_cast<uint64_t>(size_) || len > static_cast<uint64_t>(size_) - pos))
         return nullptr;
     if (len <= kBlock) {
-        // From the page the bytes start in, so values just before a
-        // directory come from the same block.
-        uint64_t start = pos & ~static_cast<uint64_t>(kFirstRead - 1);
-        if (pos - start + len > kBlock)
-            start = pos;
-        Fill(start, kBlock);
+        Fill(BlockStart(pos, len), kBlock);
         return InBlock(pos, len) ? block_.data() + (pos - blockPos_) : nullptr;
     }
     // Longer than a block: allocate only what the file really holds.

@@ -33,6 +33,8 @@ public:
 private:
     const uint8_t* FetchBytes(uint64_t pos, size_t len);
     void ReadHead();
+    // Where a block holding `len` bytes at `pos` starts.
+    static uint64_t BlockStart(uint64_t pos, uint64_t len);
     bool Fill(uint64_t pos, size_t size);
     bool KnowSize();
     bool InBlock(uint64_t pos, uint64_t len) const

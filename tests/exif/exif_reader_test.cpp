@@ -384,6 +384,10 @@ TEST_F(ExifTest, ValuesRunningPastTheEndEndTheWalk)
         {"SHORT array whose first element is there", TiffWithEntry(0x0101, kShort, 100, 198), true},
         {"LONG value field offset is not followed", TiffWithEntry(0x0101, kLong, 1, 0xFFFFFFF0u), true},
         {"unknown type reads nothing", TiffWithEntry(0x0101, 13, 0x10000000, 0xFFFFFFF0u), true},
+        // Beyond the first 4 KiB the file reads, before anything else there is read.
+        {"UNDEFINED value far in, inside the file", TiffWithEntry(0xC000, kUndefined, 100, 5000, 6000), true},
+        {"UNDEFINED value far in, past the end", TiffWithEntry(0xC000, kUndefined, 1000, 5500, 6000), false},
+        {"UNDEFINED value starting past the end", TiffWithEntry(0xC000, kUndefined, 10, 9000, 6000), false},
     };
     for (const CutCase& c : cases) {
         ReadTiff(c.tiff);

@@ -47,15 +47,18 @@ public:
     void PutEscaped(std::string_view s)
     {
         static const char kDigits[] = "0123456789ABCDEF";
-        for (char ch : s) {
-            auto b = static_cast<unsigned char>(ch);
+        // Plain runs go in whole; most texts are one run.
+        size_t run = 0;
+        for (size_t i = 0; i < s.size(); ++i) {
+            auto b = static_cast<unsigned char>(s[i]);
             if (b < 0x20 || b == 0x7F || b == '\\') {
+                buf_.append(s.data() + run, i - run);
                 char esc[4] = {'\\', 'x', kDigits[b >> 4], kDigits[b & 0x0F]};
                 buf_.append(esc, 4);
-            } else {
-                buf_ += ch;
+                run = i + 1;
             }
         }
+        buf_.append(s.data() + run, s.size() - run);
     }
     void PutNumber(long long v)
     {
@@ -202,7 +205,7 @@ int Usage()
 int main(int argc, char** argv)
 {
     std::vector<Column> columns;
-    std::vector<std::string> files;
+    std::vector<const char*> files;
     int32_t searchRange = 32;
     bool options = true;
     for (int i = 1; i < argc; ++i) {
@@ -230,7 +233,7 @@ int main(int argc, char** argv)
         } else if (options && arg.size() > 1 && arg[0] == '-') {
             return Usage();
         } else {
-            files.emplace_back(arg);
+            files.push_back(argv[i]);
         }
     }
     if (files.empty())
@@ -244,7 +247,10 @@ int main(int argc, char** argv)
     bool noSegment = false;
     exif.OnReadError = [&noSegment](TExifInfo&) { noSegment = true; };
     int status = 0;
-    for (const std::string& file : files) {
+    // One string for all names: no allocation per file.
+    std::string file;
+    for (const char* name : files) {
+        file = name;
         noSegment = false;
         try {
             exif.SetImageFileName(file);

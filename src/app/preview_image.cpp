@@ -9,30 +9,12 @@
 
 #include "platform/messages.h"
 #include "platform/picture.h"
+#include "platform/ui_metrics.h"
 
 QRect CentredFitRect(int pw, int ph, int cw, int ch)
 {
-    int w = pw;
-    int h = ph;
-    if ((pw > cw || ph > ch) && pw > 0 && ph > 0) {
-        const double ratio = static_cast<double>(pw) / ph;
-        if (pw > ph) {
-            w = cw;
-            h = static_cast<int>(cw / ratio);
-            if (h > ch) {
-                h = ch;
-                w = static_cast<int>(ch * ratio);
-            }
-        } else {
-            h = ch;
-            w = static_cast<int>(ch * ratio);
-            if (w > cw) {
-                w = cw;
-                h = static_cast<int>(cw / ratio);
-            }
-        }
-    }
-    return QRect((cw - w) / 2, (ch - h) / 2, w, h);
+    const QSize drawn = FittedSize(pw, ph, cw, ch);
+    return QRect((cw - drawn.width()) / 2, (ch - drawn.height()) / 2, drawn.width(), drawn.height());
 }
 
 // Each target row averages its own band of source rows, so only one band is

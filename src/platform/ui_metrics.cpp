@@ -32,3 +32,27 @@ void Place(QWidget* widget, int left, int top, int width, int height)
 {
     widget->setGeometry(ScaledRect(left, top, width, height));
 }
+
+QSize FittedSize(int pw, int ph, int cw, int ch)
+{
+    if ((pw <= cw && ph <= ch) || pw <= 0 || ph <= 0)
+        return {pw, ph};
+    const double r = static_cast<double>(pw) / ph;
+    int w, h;
+    if (pw > ph) {
+        w = cw;
+        h = static_cast<int>(cw / r);
+        if (h > ch) {
+            h = ch;
+            w = static_cast<int>(ch * r);
+        }
+    } else {
+        h = ch;
+        w = static_cast<int>(ch * r);
+        if (w > cw) {
+            w = cw;
+            h = static_cast<int>(cw / r);
+        }
+    }
+    return {w, h};
+}

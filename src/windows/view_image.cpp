@@ -6,30 +6,6 @@
 #include "platform/messages.h"
 #include "platform/picture.h"
 
-QSize FittedSize(int pw, int ph, int cw, int ch)
-{
-    if (pw <= cw && ph <= ch)
-        return {pw, ph};
-    const double r = static_cast<double>(pw) / ph;
-    int w, h;
-    if (pw > ph) {
-        w = cw;
-        h = static_cast<int>(cw / r);
-        if (h > ch) {
-            h = ch;
-            w = static_cast<int>(ch * r);
-        }
-    } else {
-        h = ch;
-        w = static_cast<int>(ch * r);
-        if (w > cw) {
-            w = cw;
-            h = static_cast<int>(cw / r);
-        }
-    }
-    return {w, h};
-}
-
 TViewImage::TViewImage(QWidget* parent) : QWidget(parent)
 {
     setCursor(Qt::PointingHandCursor);

@@ -6,11 +6,10 @@
 #include <QWidget>
 #include <memory>
 
+#include "platform/ui_metrics.h"
+
 class TPicture;
 
-// The size of a pw x ph picture drawn fitted into a cw x ch area: never
-// enlarged, proportions kept with the fractions cut off.
-QSize FittedSize(int pw, int ph, int cw, int ch);
 
 class TViewImage : public QWidget {
     Q_OBJECT

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "platform/exception.h"
-#include "platform/picture.h"
+#include "picture/picture.h"
 
 int main(int argc, char** argv)
 {

@@ -12,7 +12,7 @@
 #include <QImage>
 #include <QPainter>
 
-#include "platform/emf_player.h"
+#include "picture/emf/emf_player.h"
 #include "platform/exception.h"
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/exception.h"
-#include "platform/picture.h"
+#include "picture/picture.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

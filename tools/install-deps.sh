@@ -5,7 +5,7 @@
 set -eu
 
 BUILD_PKGS="cmake make g++ pkg-config qt6-base-dev libjpeg62-turbo-dev libicu-dev libwmf-dev fonts-ipafont-gothic fonts-urw-base35"
-TEST_PKGS="libgtest-dev xvfb xauth xdotool x11-utils imagemagick"
+TEST_PKGS="libgtest-dev xvfb xauth xdotool xclip x11-utils imagemagick"
 BENCH_PKGS="jhead exiv2 libjpeg-turbo-progs hyperfine imagemagick python3"
 FUZZ_PKGS="clang libclang-rt-14-dev"
 

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "platform/messages.h"
-#include "platform/picture.h"
+#include "picture/picture.h"
 #include "platform/ui_metrics.h"
 
 QRect CentredFitRect(int pw, int ph, int cw, int ch)

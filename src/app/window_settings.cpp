@@ -1,4 +1,4 @@
-#include "settings/settings.h"
+#include "app/window_settings.h"
 
 #include "app/form1.h"
 #include "settings/settings_file.h"

@@ -1,4 +1,4 @@
-#include "platform/picture.h"
+#include "picture/picture.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -11,9 +11,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/emf_player.h"
+#include "picture/emf/emf_player.h"
 #include "platform/exception.h"
-#include "platform/wmf_picture.h"
+#include "picture/wmf_picture.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/wmf_picture.h"
+#include "picture/wmf_picture.h"
 
 #include <cstdint>
 #include <cstdlib>

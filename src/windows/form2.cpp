@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 
 #include "platform/messages.h"
-#include "platform/picture.h"
+#include "picture/picture.h"
 #include "platform/ui_metrics.h"
 #include "settings/options.h"
 #include "windows/view_image.h"

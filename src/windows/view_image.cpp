@@ -4,7 +4,7 @@
 #include <QPainter>
 
 #include "platform/messages.h"
-#include "platform/picture.h"
+#include "picture/picture.h"
 
 TViewImage::TViewImage(QWidget* parent) : QWidget(parent)
 {

@@ -8,7 +8,7 @@
 #include "app/preview_image.h"
 #include "helpers/exif_fixture.h"
 #include "helpers/jpeg_fixture.h"
-#include "platform/picture.h"
+#include "picture/picture.h"
 
 namespace {
 

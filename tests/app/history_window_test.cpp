@@ -64,7 +64,7 @@ TEST_F(HistoryTest, EleventhFolderDropsTheOldest)
     Start();
     std::vector<std::string> folders;
     for (int i = 0; i < 11; ++i) {
-        folders.push_back(MakeFolder("f" + std::to_string(i)));
+        folders.push_back(MakeFolder(std::string("f").append(std::to_string(i))));
         List(folders.back(), "*.jpg");
     }
     const std::vector<std::string> expected(folders.rbegin(), folders.rbegin() + 10);

@@ -15,6 +15,7 @@
 #include "app/drop_down_combo.h"
 #include "app/form1.h"
 #include "helpers/dialog_recorder.h"
+#include "helpers/saved_options.h"
 #include "helpers/temp_dir.h"
 #include "platform/paths.h"
 #include "settings/options.h"
@@ -80,6 +81,7 @@ protected:
         return selected.isEmpty() ? -1 : Form1->ListBox1->row(selected.first());
     }
 
+    SavedOptions savedOptions;
     TempDir exeDir;
     TempDir work;
     DialogRecorder dialogs;

@@ -1,6 +1,6 @@
 // File and folder names with markup in the main window: every box and the
 // list show them as they stand, and so do the error boxes that name them.
-#include "app/main_window_fixture.h"
+#include "main_window_fixture.h"
 
 #include <QListWidget>
 
@@ -8,7 +8,7 @@
 
 #include "helpers/exif_fixture.h"
 #include "helpers/jpeg_fixture.h"
-#include "message_box_probe.h"
+#include "helpers/message_box_probe.h"
 #include "platform/dialogs_qt.h"
 
 namespace {

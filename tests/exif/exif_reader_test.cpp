@@ -3,6 +3,7 @@
 
 #include "exif_test_support.h"
 #include "helpers/jpeg_fixture.h"
+#include "helpers/param_name.h"
 #include "helpers/permission_guard.h"
 
 namespace {
@@ -84,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
         SearchCase{"only the SOI", kSoi, 32, false},
         SearchCase{"SOI and half a marker", kSoi + Bytes({0xFF}), 32, false},
         SearchCase{"identifier cut off", kSoi + Bytes({0xFF, 0xE1, 0x00, 0x10, 'E', 'x', 'i', 'f', 0}), 32, false}),
-    [](const ::testing::TestParamInfo<SearchCase>& info) { return "Case" + std::to_string(info.index); });
+    [](const ::testing::TestParamInfo<SearchCase>& info) { return ParamName(info.param.what); });
 
 TEST_F(ExifTest, ADecodableJpegCarriesAnInsertedSegment)
 {

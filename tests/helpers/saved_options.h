@@ -1,5 +1,6 @@
 #pragma once
-// The rename options as a test sets them; restored when the test ends.
+// Every option value as a test found it; restored when the test ends, so a
+// test that sets one leaves none behind for the next.
 #include <cstdint>
 #include <string>
 
@@ -7,19 +8,29 @@
 
 class SavedOptions {
 public:
-    SavedOptions() : folder_(gFolder), moveDir_(gMoveDir), move_(gMove), subFolder_(gSubFolder) {}
+    SavedOptions()
+        : folder_(gFolder), mask_(gMask), moveDir_(gMoveDir), move_(gMove), subFolder_(gSubFolder),
+          top_(vTop), left_(vLeft), width_(vWidth), height_(vHeight)
+    {
+    }
     ~SavedOptions()
     {
         gFolder = folder_;
+        gMask = mask_;
         gMoveDir = moveDir_;
         gMove = move_;
         gSubFolder = subFolder_;
+        vTop = top_;
+        vLeft = left_;
+        vWidth = width_;
+        vHeight = height_;
     }
     SavedOptions(const SavedOptions&) = delete;
     SavedOptions& operator=(const SavedOptions&) = delete;
 
 private:
-    std::string folder_, moveDir_;
+    std::string folder_, mask_, moveDir_;
     int32_t move_;
     bool subFolder_;
+    int32_t top_, left_, width_, height_;
 };

@@ -11,7 +11,7 @@
 #include "helpers/jpeg_fixture.h"
 #include "helpers/temp_dir.h"
 #include "platform/exception.h"
-#include "platform/picture.h"
+#include "picture/picture.h"
 
 namespace {
 

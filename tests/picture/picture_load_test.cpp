@@ -5,10 +5,10 @@
 #include "helpers/jpeg_fixture.h"
 #include "helpers/temp_dir.h"
 #include "picture/picture_fixtures.h"
-#include "platform/emf_player.h"
+#include "picture/emf/emf_player.h"
 #include "platform/exception.h"
-#include "platform/picture.h"
-#include "platform/wmf_picture.h"
+#include "picture/picture.h"
+#include "picture/wmf_picture.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "helpers/temp_dir.h"
 #include "platform/filesystem.h"
-#include "platform/fs_test_support.h"
+#include "helpers/fs_test_support.h"
 #include "helpers/permission_guard.h"
 
 namespace {

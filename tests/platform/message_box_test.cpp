@@ -5,7 +5,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-#include "message_box_probe.h"
+#include "helpers/message_box_probe.h"
 #include "platform/dialogs_qt.h"
 #include "platform/messages.h"
 

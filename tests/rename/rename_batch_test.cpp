@@ -14,7 +14,7 @@
 #include "helpers/temp_dir.h"
 #include "platform/exception.h"
 #include "platform/filesystem.h"
-#include "platform/fs_test_support.h"
+#include "helpers/fs_test_support.h"
 #include "helpers/permission_guard.h"
 #include "rename/rename_batch.h"
 #include "settings/options.h"

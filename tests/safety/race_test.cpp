@@ -16,7 +16,7 @@
 #include <unistd.h>
 
 #include "helpers/dialog_recorder.h"
-#include "platform/fs_test_support.h"
+#include "helpers/fs_test_support.h"
 #include "safety/safety_support.h"
 
 namespace {

@@ -1,6 +1,7 @@
 #include "settings/settings_file.h"
 
 #include "helpers/permission_guard.h"
+#include "helpers/saved_options.h"
 #include "helpers/temp_dir.h"
 #include "platform/exception.h"
 #include "platform/paths.h"
@@ -27,6 +28,7 @@ protected:
     void MakeEnv() { std::filesystem::create_directory(exeDir.dir() + "Env"); }
     std::string IniPath() const { return exeDir.dir() + "Env/Kaltemor.ini"; }
 
+    SavedOptions savedOptions;
     TempDir exeDir;
 };
 

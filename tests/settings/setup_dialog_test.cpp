@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "helpers/dialog_recorder.h"
+#include "helpers/param_name.h"
+#include "helpers/saved_options.h"
 #include "platform/ui_metrics.h"
 #include "settings/options.h"
 #include "settings/setup_dialog.h"
@@ -30,6 +32,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
     }
 
+    SavedOptions savedOptions;
     DialogRecorder recorder;
     QWidget owner;
 };
@@ -58,7 +61,8 @@ TEST_P(SetupDialogOpening, ShowsStoredValues)
 
 INSTANTIATE_TEST_SUITE_P(StoredMove, SetupDialogOpening,
                          ::testing::Values(OpeningCase{0, 0, false}, OpeningCase{1, 1, true},
-                                           OpeningCase{2, 1, false}, OpeningCase{-1, -1, false}));
+                                           OpeningCase{2, 1, false}, OpeningCase{-1, -1, false}),
+                         [](const auto& info) { return ParamName("stored " + std::to_string(info.param.stored)); });
 
 TEST_F(SetupDialogTest, WindowAndControls)
 {

@@ -1,6 +1,7 @@
 #!/bin/bash
 # Types a folder holding one camera picture, fetches the list, selects the
-# entry and checks that the date box shows the picture's shooting time.
+# entry and checks that the date box shows the picture's shooting time, read
+# as a person can: each box selected, copied and read from the clipboard.
 # Usage: preview_date_smoke.sh <Kaltemor executable> <picture> <expected date>
 # Exits 77 (skipped) when the picture is not there.
 set -eu
@@ -15,7 +16,6 @@ photos="$APP_DIR/photos"
 mkdir "$photos"
 cp "$picture" "$photos/"
 name=$(basename "$picture")
-export KALTEMOR_TEST_DUMP="$APP_DIR/boxes.txt"
 
 start_app
 # The folder box has the focus at start.
@@ -24,10 +24,15 @@ xdotool type --clearmodifiers --delay 20 "$photos"
 keys Tab Tab Tab Tab space
 # Back to the list; space selects its current (first) entry.
 keys shift+Tab space
+# Then on: "一覧の取得", the path box; "...", "リネーム", the date box.
+keys Tab Tab
+path_box=$(copy_focused_box)
+keys Tab Tab Tab
+date_box=$(copy_focused_box)
 exit_through_menu
 
-grep -qxF "Edit2=$expected" "$KALTEMOR_TEST_DUMP" || fail "date box: $(grep Edit2= "$KALTEMOR_TEST_DUMP")"
-grep -qxF "Edit1=$photos/$name" "$KALTEMOR_TEST_DUMP" || fail "path box: $(grep Edit1= "$KALTEMOR_TEST_DUMP")"
+[ "$date_box" = "$expected" ] || fail "date box: $date_box"
+[ "$path_box" = "$photos/$name" ] || fail "path box: $path_box"
 expect_env_files
 [ "$(cat "$APP_DIR/Env/Hist1.dat")" = "$photos"$'\r' ] || fail "folder history: $(od -c "$APP_DIR/Env/Hist1.dat")"
 [ "$(cat "$APP_DIR/Env/Hist2.dat")" = "*.jpg"$'\r' ] || fail "mask history: $(od -c "$APP_DIR/Env/Hist2.dat")"

@@ -31,6 +31,12 @@ keys() {
     xdotool key --clearmodifiers --delay 60 "$@"
 }
 
+# The text of the focused box: all selected, copied, read back from the clipboard.
+copy_focused_box() {
+    keys ctrl+a ctrl+c
+    xclip -o -selection clipboard
+}
+
 # Ends the program through its menu: ファイル(&F) -> 終了(&X).
 exit_through_menu() {
     xdotool windowfocus --sync "$WIN" || true

@@ -3,7 +3,7 @@
 
 #include <cstdlib>
 
-#include "exif_test_support.h"
+#include "exif/exif_test_support.h"
 
 namespace {
 

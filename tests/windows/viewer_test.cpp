@@ -6,9 +6,11 @@
 
 #include "helpers/dialog_recorder.h"
 #include "helpers/jpeg_fixture.h"
+#include "helpers/param_name.h"
+#include "helpers/saved_options.h"
 #include "helpers/temp_dir.h"
 #include "platform/paths.h"
-#include "platform/picture.h"
+#include "picture/picture.h"
 #include "platform/ui_metrics.h"
 #include "settings/options.h"
 #include "settings/settings_file.h"
@@ -41,7 +43,11 @@ INSTANTIATE_TEST_SUITE_P(
                       FitCase{300, 1000, 80, 400, 80, 266},     // portrait, height gives 120 > 80
                       FitCase{500, 500, 300, 200, 200, 200},    // square: height first
                       FitCase{500, 500, 200, 300, 200, 200},    // square: width gives the limit
-                      FitCase{401, 100, 400, 300, 400, 99}));   // 400 / 4.01 = 99.75 cut to 99
+                      FitCase{401, 100, 400, 300, 400, 99}),    // 400 / 4.01 = 99.75 cut to 99
+    [](const auto& info) {
+        const FitCase& c = info.param;
+        return "Picture" + ParamName(c.pw, c.ph) + "In" + ParamName(c.cw, c.ch);
+    });
 
 std::shared_ptr<TPicture> Solid(int width, int height, QColor colour)
 {
@@ -68,6 +74,7 @@ protected:
 
     QSize Viewport(TForm2& viewer) { return viewer.ScrollBox1->viewport()->size(); }
 
+    SavedOptions savedOptions;
     DialogRecorder recorder;
 };
 
@@ -242,7 +249,11 @@ TEST_P(ViewerGeometryNotShown, WritesBackWhatItRead)
 INSTANTIATE_TEST_SUITE_P(Values, ViewerGeometryNotShown,
                          ::testing::Values(GeometryCase{50, 50, 400, 300}, GeometryCase{-30, -12, 517, 211},
                                            GeometryCase{10, 20, 0, -5},
-                                           GeometryCase{5, 6, 100000, 90000}));
+                                           GeometryCase{5, 6, 100000, 90000}),
+                         [](const auto& info) {
+                             const GeometryCase& c = info.param;
+                             return "At" + ParamName(c.left, c.top) + "Size" + ParamName(c.width, c.height);
+                         });
 
 TEST_F(ViewerTest, StoresThePlaceAndSizeItWasLeftAt)
 {

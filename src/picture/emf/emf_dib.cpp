@@ -1,4 +1,4 @@
-#include "platform/emf_dib.h"
+#include "picture/emf/emf_dib.h"
 
 #include <algorithm>
 #include <bit>

@@ -7,7 +7,7 @@
 #include <QImage>
 #include <QRect>
 
-#include "platform/emf_bytes.h"
+#include "picture/emf/emf_bytes.h"
 
 namespace emf {
 

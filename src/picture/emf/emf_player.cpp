@@ -1,4 +1,4 @@
-#include "platform/emf_player.h"
+#include "picture/emf/emf_player.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,9 +16,9 @@
 #include <QPainterPathStroker>
 #include <QStringDecoder>
 
-#include "platform/emf_bytes.h"
-#include "platform/emf_dib.h"
-#include "platform/emf_records.h"
+#include "picture/emf/emf_bytes.h"
+#include "picture/emf/emf_dib.h"
+#include "picture/emf/emf_records.h"
 #include "platform/exception.h"
 
 namespace {

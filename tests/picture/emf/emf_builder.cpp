@@ -1,4 +1,4 @@
-#include "emf/emf_builder.h"
+#include "picture/emf/emf_builder.h"
 
 #include <algorithm>
 #include <bit>

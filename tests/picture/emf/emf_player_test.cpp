@@ -2,8 +2,8 @@
 
 #include <QPainter>
 
-#include "emf/emf_builder.h"
-#include "platform/emf_player.h"
+#include "picture/emf/emf_builder.h"
+#include "picture/emf/emf_player.h"
 #include "platform/exception.h"
 
 namespace {

@@ -1,5 +1,0 @@
-add_executable(bench_floor_read ${CMAKE_CURRENT_LIST_DIR}/floor_read.cpp)
-add_executable(bench_decode ${CMAKE_CURRENT_LIST_DIR}/decode_picture.cpp)
-target_link_libraries(bench_decode PRIVATE kaltemor_picture)
-add_executable(bench_list ${CMAKE_CURRENT_LIST_DIR}/list_folder.cpp)
-target_link_libraries(bench_list PRIVATE kaltemor_core)

@@ -1,1 +1,0 @@
-list(APPEND KCORE_SOURCES ${CMAKE_CURRENT_LIST_DIR}/filesystem.cpp)

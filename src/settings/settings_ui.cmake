@@ -1,1 +1,0 @@
-list(APPEND KUI_SOURCES ${CMAKE_CURRENT_LIST_DIR}/settings.cpp)

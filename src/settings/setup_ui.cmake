@@ -1,3 +1,0 @@
-list(APPEND KUI_SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/setup_dialog.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/setup_dialog.h)

@@ -1,5 +1,0 @@
-add_executable(fs_tests ${CMAKE_CURRENT_LIST_DIR}/filesystem_test.cpp)
-target_link_libraries(fs_tests PRIVATE kaltemor_core kaltemor_test_helpers GTest::gtest_main)
-target_compile_definitions(fs_tests PRIVATE KALTEMOR_TEST_DISK_DIR="${CMAKE_BINARY_DIR}")
-include(GoogleTest)
-gtest_discover_tests(fs_tests)

@@ -2,32 +2,9 @@
 
 #include "app/listing.h"
 #include "platform/exception.h"
-#include "settings/inifile.h"
+#include "platform/file_io.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-namespace {
-
-bool ReadAll(int fd, std::string& bytes)
-{
-    char buf[65536];
-    for (;;) {
-        const ssize_t n = read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return false;
-        if (n == 0)
-            return true;
-        bytes.append(buf, static_cast<size_t>(n));
-    }
-}
-
-} // namespace
 
 std::vector<std::string> ParseHistory(std::string_view bytes)
 {
@@ -60,17 +37,12 @@ std::string FormatHistory(const std::vector<std::string>& entries)
 
 std::vector<std::string> ReadHistoryFile(const std::string& path)
 {
-    struct stat st {};
-    if (stat(path.c_str(), &st) != 0)
+    if (!PathExists(path))
         return {};
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    std::string bytes;
-    const bool ok = fd >= 0 && ReadAll(fd, bytes);
-    if (fd >= 0)
-        close(fd);
-    if (!ok)
+    const std::optional<std::string> bytes = ReadRegularFile(path);
+    if (!bytes)
         throw Exception(FormatMessage("ファイル %s は開けません", path));
-    return ParseHistory(bytes);
+    return ParseHistory(*bytes);
 }
 
 void WriteHistoryFile(const std::string& path, const std::vector<std::string>& entries)

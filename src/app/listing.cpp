@@ -3,15 +3,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
-#include <dirent.h>
 #include <numeric>
-#include <sys/stat.h>
 
 #include <unicode/ucol.h>
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
 #include <unicode/utf8.h>
+
+#include "platform/folder_reader.h"
 
 namespace {
 
@@ -87,22 +86,6 @@ std::string SortKey(const UCollator* collator, const std::string& name, std::vec
     return key;
 }
 
-bool IsFolderEntry(int dirFd, const dirent& entry)
-{
-    switch (entry.d_type) {
-    case DT_DIR:
-        return true;
-    case DT_LNK:
-    case DT_UNKNOWN: {
-        // Follows links: a link to a folder is a folder, a dangling one is not.
-        struct stat st {};
-        return fstatat(dirFd, entry.d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
-    }
-    default:
-        return false;
-    }
-}
-
 } // namespace
 
 bool MaskMatches(const std::string& name, const std::string& mask)
@@ -172,27 +155,17 @@ void SortFileNames(std::vector<std::string>& names, const char* icuLocale)
 FolderListing ListFolder(const std::string& folderWithSlash, const std::string& mask)
 {
     FolderListing listing;
-    DIR* dir = opendir(folderWithSlash.c_str());
-    if (!dir)
+    FolderReader folder(folderWithSlash);
+    if (!folder.IsOpen())
         return listing;
     const std::vector<UChar32> foldedMask = FoldedUnits(mask);
-    const int dirFd = dirfd(dir);
-    for (;;) {
-        errno = 0;
-        const dirent* entry = readdir(dir);
-        if (!entry) {
-            if (errno != 0)
-                listing.error = std::strerror(errno);
-            break;
-        }
-        const std::string_view name = entry->d_name;
-        if (name == "." || name == "..")
-            continue;
-        if (!WildcardMatches(FoldedUnits(name), foldedMask) || IsFolderEntry(dirFd, *entry))
+    while (const char* entry = folder.Next()) {
+        const std::string_view name = entry;
+        if (!WildcardMatches(FoldedUnits(name), foldedMask) || folder.IsFolder())
             continue;
         listing.names.emplace_back(name);
     }
-    closedir(dir);
+    listing.error = folder.Error();
     SortFileNames(listing.names);
     return listing;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "exif/user_comment.h"
+#include "platform/ascii.h"
 
 namespace {
 
@@ -39,22 +40,6 @@ constexpr ExifCodeText kSensingMethod[] = {
 
 // EXIF orientation codes 0..8 to the stored ordinals (3 and 4 trade places).
 constexpr uint8_t kOrientationOrdinal[] = {0, 1, 2, 4, 3, 5, 6, 7, 8};
-
-bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'a' && x <= 'z')
-            x = static_cast<char>(x - 'a' + 'A');
-        if (y >= 'a' && y <= 'z')
-            y = static_cast<char>(y - 'a' + 'A');
-        if (x != y)
-            return false;
-    }
-    return true;
-}
 
 // Rounds half to even and keeps the low 16 bits of the integer.
 uint16_t RoundedLow16(double value)

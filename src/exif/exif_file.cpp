@@ -1,42 +1,12 @@
 #include "exif/exif_file.h"
 
-#include <cerrno>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-namespace {
-
-// Reads up to len bytes at pos; fewer only at the end of the file or on an error.
-size_t ReadFully(int fd, uint8_t* out, size_t len, uint64_t pos)
-{
-    size_t done = 0;
-    while (done < len) {
-        ssize_t n = pread(fd, out + done, len - done, static_cast<off_t>(pos + done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        done += static_cast<size_t>(n);
-        // A short read of a regular file is its end: no second call to learn that.
-        if (done < len)
-            break;
-    }
-    return done;
-}
-
-}  // namespace
+#include "platform/file_io.h"
 
 bool TExifFile::Open(const std::string& path)
 {
     Close();
-    if (path.find('\0') != std::string::npos)
-        return false;
-    // O_NONBLOCK keeps a FIFO or device from blocking the open; it does not
-    // change reads of regular files.
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd_ < 0)
+    fd_ = OpenForReading(path);
+    if (!fd_.ok())
         return false;
     if (head_.size() != kFirstRead)
         head_.resize(kFirstRead);
@@ -52,9 +22,7 @@ bool TExifFile::Open(const std::string& path)
 
 void TExifFile::Close()
 {
-    if (fd_ >= 0)
-        ::close(fd_);
-    fd_ = -1;
+    fd_.Close();
     headLen_ = 0;
     headRead_ = false;
     blockLen_ = 0;
@@ -65,7 +33,7 @@ void TExifFile::Close()
 void TExifFile::ReadHead()
 {
     headRead_ = true;
-    headLen_ = ReadFully(fd_, head_.data(), kFirstRead, 0);
+    headLen_ = ReadAt(fd_.get(), head_.data(), kFirstRead, 0);
     if (headLen_ > 0 && headLen_ < kFirstRead)
         size_ = static_cast<int64_t>(headLen_);
 }
@@ -81,7 +49,7 @@ uint64_t TExifFile::BlockStart(uint64_t pos, uint64_t len)
 bool TExifFile::Fill(uint64_t pos, size_t size)
 {
     blockPos_ = pos;
-    blockLen_ = ReadFully(fd_, block_.data(), size, pos);
+    blockLen_ = ReadAt(fd_.get(), block_.data(), size, pos);
     if (blockLen_ > 0 && blockLen_ < size) {
         // A short read of a regular file is its end; anything else (a read
         // error, a pipe) is treated the same way: nothing more is there.
@@ -94,16 +62,16 @@ bool TExifFile::KnowSize()
 {
     if (size_ >= 0)
         return true;
-    struct stat st;
-    if (fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode))
+    const std::optional<uint64_t> size = RegularFileSize(fd_.get());
+    if (!size)
         return false;
-    size_ = static_cast<int64_t>(st.st_size);
+    size_ = static_cast<int64_t>(*size);
     return true;
 }
 
 bool TExifFile::Holds(uint64_t pos, uint64_t len)
 {
-    if (fd_ < 0)
+    if (!fd_.ok())
         return false;
     if ((pos <= headLen_ && len <= headLen_ - pos) || InBlock(pos, len))
         return true;
@@ -119,12 +87,12 @@ bool TExifFile::Holds(uint64_t pos, uint64_t len)
     if (len == 0)
         return true;
     uint8_t last;
-    return ReadFully(fd_, &last, 1, pos + len - 1) == 1;
+    return ReadAt(fd_.get(), &last, 1, pos + len - 1) == 1;
 }
 
 const uint8_t* TExifFile::FetchBytes(uint64_t pos, size_t len)
 {
-    if (fd_ < 0)
+    if (!fd_.ok())
         return nullptr;
     if (!headRead_) {
         ReadHead();
@@ -143,7 +111,7 @@ const uint8_t* TExifFile::FetchBytes(uint64_t pos, size_t len)
     if (!Holds(pos, len))
         return nullptr;
     large_.resize(len);
-    if (ReadFully(fd_, large_.data(), len, pos) != len)
+    if (ReadAt(fd_.get(), large_.data(), len, pos) != len)
         return nullptr;
     return large_.data();
 }

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_io.h"
+
 class TExifFile {
 public:
     TExifFile() = default;
@@ -16,7 +18,7 @@ public:
 
     bool Open(const std::string& path);
     void Close();
-    bool IsOpen() const { return fd_ >= 0; }
+    bool IsOpen() const { return fd_.ok(); }
 
     // `len` bytes at `pos`, or nullptr when the file ends before pos + len
     // (or cannot be read). The pointer is valid until the next call.
@@ -48,7 +50,7 @@ private:
     // fetch larger blocks.
     static constexpr size_t kFirstRead = 4 * 1024;
     static constexpr size_t kBlock = 16 * 1024;
-    int fd_ = -1;
+    FileDescriptor fd_;
     std::vector<uint8_t> head_;       // kFirstRead bytes once used
     size_t headLen_ = 0;
     bool headRead_ = false;

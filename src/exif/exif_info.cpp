@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "exif/exif_catalogue.h"
+#include "platform/byte_order.h"
 #include "platform/exception.h"
 
 namespace {
@@ -336,10 +337,8 @@ bool TExifInfo::ReadEntryValue(uint64_t base, uint64_t fieldPos, const uint8_t* 
 
 uint32_t TExifInfo::GetUnsigned(const uint8_t* p, int size) const
 {
-    if (size == 2)
-        return Motorola ? (uint32_t(p[0]) << 8 | p[1]) : (uint32_t(p[1]) << 8 | p[0]);
-    return Motorola ? (uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3])
-                    : (uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0]);
+    return static_cast<uint32_t>(
+        ReadUnsigned(p, size == 2 ? 2 : 4, Motorola ? ByteOrder::BigEndian : ByteOrder::LittleEndian));
 }
 
 int32_t TExifInfo::GetSigned(const uint8_t* p, int size) const

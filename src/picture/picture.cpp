@@ -1,24 +1,21 @@
 #include "picture/picture.h"
 
-#include <algorithm>
-#include <cerrno>
+#include <string_view>
 
 #include <QBuffer>
 #include <QByteArray>
 #include <QImageReader>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "picture/emf/emf_player.h"
-#include "platform/exception.h"
 #include "picture/wmf_picture.h"
+#include "platform/ascii.h"
+#include "platform/exception.h"
+#include "platform/file_io.h"
 
 namespace {
 
 // A picture file above this size is not read into memory.
-constexpr off_t kMaxFileBytes = off_t(1) << 30;
+constexpr uint64_t kMaxFileBytes = uint64_t(1) << 30;
 // Qt's readers refuse images above this many megabytes.
 constexpr int kReaderAllocationLimitMb = 1024;
 
@@ -38,51 +35,14 @@ std::string ExtensionOf(const std::string& path)
     return path.substr(dot + 1);
 }
 
-std::string AsciiLower(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
-    return text;
-}
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
 // The whole file; only regular files are read, so a folder or a pipe with a
 // picture's name fails like a missing file instead of blocking.
-std::string ReadWholeFile(const std::string& path)
+std::string ReadPictureFile(const std::string& path)
 {
-    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    struct stat info {};
-    if (file.get() < 0 || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > kMaxFileBytes)
+    std::optional<std::string> data = ReadRegularFile(path, kMaxFileBytes);
+    if (!data)
         throw Exception(CannotOpen(path));
-    std::string data(static_cast<size_t>(info.st_size), '\0');
-    size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t got = ::read(file.get(), data.data() + done, data.size() - done);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            throw Exception(CannotOpen(path));
-        if (got == 0)
-            break;   // the file shrank while being read
-        done += static_cast<size_t>(got);
-    }
-    data.resize(done);
-    return data;
+    return std::move(*data);
 }
 
 QImage ReadWithQt(const std::string& data, const char* format, const char* invalidText)
@@ -106,20 +66,19 @@ TPicture::~TPicture() = default;
 std::shared_ptr<TPicture> TPicture::LoadFromFile(const std::string& path)
 {
     const std::string extension = ExtensionOf(path);
-    const std::string kind = AsciiLower(extension);
-    const bool known =
-        kind == "jpg" || kind == "jpeg" || kind == "bmp" || kind == "ico" || kind == "wmf" || kind == "emf";
+    const auto is = [&](std::string_view kind) { return EqualsIgnoringAsciiCase(extension, kind); };
+    const bool known = is("jpg") || is("jpeg") || is("bmp") || is("ico") || is("wmf") || is("emf");
     if (!known)
         throw Exception(FormatMessage("拡張子 .%s の画像形式は処理できません", extension));
 
-    std::string data = ReadWholeFile(path);
-    if (kind == "jpg" || kind == "jpeg")
+    std::string data = ReadPictureFile(path);
+    if (is("jpg") || is("jpeg"))
         return std::make_shared<TJPEGImage>(std::move(data));
-    if (kind == "bmp")
+    if (is("bmp"))
         return std::make_shared<TBitmapPicture>(ReadWithQt(data, "bmp", "ビットマップが不正です"));
-    if (kind == "ico")
+    if (is("ico"))
         return std::make_shared<TBitmapPicture>(ReadWithQt(data, "ico", "アイコンが不正です"));
-    if (kind == "emf")
+    if (is("emf"))
         return std::make_shared<TBitmapPicture>(RenderEmf(data));
     return std::make_shared<TBitmapPicture>(RenderWmf(data));
 }

@@ -1,7 +1,9 @@
 #include "platform/version_block.h"
 
+#include "platform/byte_order.h"
+#include "platform/file_io.h"
+
 #include <cstdint>
-#include <fstream>
 
 namespace {
 
@@ -10,43 +12,34 @@ constexpr uint64_t kMaxTableBytes = 16u * 1024 * 1024;
 
 class FileReader {
 public:
-    explicit FileReader(const std::string& path) : in_(path, std::ios::binary)
+    explicit FileReader(const std::string& path) : file_(OpenForReading(path))
     {
-        if (in_) {
-            in_.seekg(0, std::ios::end);
-            const auto end = in_.tellg();
-            size_ = end < 0 ? 0 : static_cast<uint64_t>(end);
-        }
+        if (file_.ok())
+            size_ = RegularFileSize(file_.get()).value_or(0);
     }
     uint64_t size() const { return size_; }
 
     // Exactly `count` bytes at `offset`, or nothing when they are not all in the file.
     std::optional<std::string> Read(uint64_t offset, uint64_t count)
     {
-        if (!in_ || offset > size_ || count > size_ - offset || count > kMaxTableBytes)
+        if (!file_.ok() || offset > size_ || count > size_ - offset || count > kMaxTableBytes)
             return std::nullopt;
         std::string bytes(static_cast<size_t>(count), '\0');
-        in_.seekg(static_cast<std::streamoff>(offset));
-        in_.read(bytes.data(), static_cast<std::streamsize>(count));
-        if (!in_)
+        if (ReadAt(file_.get(), bytes.data(), bytes.size(), offset) != bytes.size())
             return std::nullopt;
         return bytes;
     }
 
 private:
-    std::ifstream in_;
+    FileDescriptor file_;
     uint64_t size_ = 0;
 };
 
 // Unsigned integer of `width` bytes at `offset`; the caller has checked the bounds.
 uint64_t Unsigned(std::string_view bytes, size_t offset, size_t width, bool bigEndian)
 {
-    uint64_t value = 0;
-    for (size_t i = 0; i < width; ++i) {
-        const size_t at = bigEndian ? offset + i : offset + width - 1 - i;
-        value = (value << 8) | static_cast<unsigned char>(bytes[at]);
-    }
-    return value;
+    return ReadUnsigned(reinterpret_cast<const uint8_t*>(bytes.data()) + offset, static_cast<unsigned>(width),
+                        bigEndian ? ByteOrder::BigEndian : ByteOrder::LittleEndian);
 }
 
 // Where the fields of the ELF header and of a section header sit, per class.

@@ -1,15 +1,11 @@
 #include "settings/inifile.h"
 
+#include "platform/ascii.h"
 #include "platform/exception.h"
+#include "platform/file_io.h"
 
-#include <cerrno>
 #include <climits>
-#include <cstdlib>
-#include <fcntl.h>
 #include <optional>
-#include <random>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <utility>
 
 namespace {
@@ -26,18 +22,6 @@ std::string_view Trimmed(std::string_view s)
     while (!s.empty() && IsBlank(s.back()))
         s.remove_suffix(1);
     return s;
-}
-
-char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool SameName(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (AsciiLower(a[i]) != AsciiLower(b[i]))
-            return false;
-    return true;
 }
 
 enum class LineKind { Other, Blank, Section, Key };
@@ -107,7 +91,7 @@ KeySearch FindKey(std::string_view content, std::string_view section, std::strin
         const Line line = LineAt(content, pos);
         pos = line.end;
         if (line.kind == LineKind::Section) {
-            inSection = SameName(line.name, section);
+            inSection = EqualsIgnoringAsciiCase(line.name, section);
             inFirstSection = inSection && !found.sectionLastLine;
             if (inFirstSection)
                 found.sectionLastLine = line;
@@ -115,82 +99,12 @@ KeySearch FindKey(std::string_view content, std::string_view section, std::strin
         }
         if (inFirstSection && line.kind != LineKind::Blank)
             found.sectionLastLine = line;
-        if (inSection && line.kind == LineKind::Key && SameName(line.name, key)) {
+        if (inSection && line.kind == LineKind::Key && EqualsIgnoringAsciiCase(line.name, key)) {
             found.keyLine = line;
             return found;
         }
     }
     return found;
-}
-
-std::optional<std::string> ReadWholeFile(const std::string& path)
-{
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return std::nullopt;
-    struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
-        return std::nullopt;
-    }
-    std::string content;
-    content.reserve(static_cast<size_t>(st.st_size));
-    char buf[65536];
-    for (;;) {
-        const ssize_t n = read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            close(fd);
-            return std::nullopt;
-        }
-        if (n == 0)
-            break;
-        content.append(buf, static_cast<size_t>(n));
-    }
-    close(fd);
-    return content;
-}
-
-bool WriteAll(int fd, std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        const ssize_t n = write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        bytes.remove_prefix(static_cast<size_t>(n));
-    }
-    return true;
-}
-
-std::string FolderOf(const std::string& path)
-{
-    const auto slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? std::string("/") : path.substr(0, slash);
-}
-
-std::string BaseNameOf(const std::string& path)
-{
-    const auto slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// A fresh temporary file beside target; its name is returned in tempPath.
-int CreateTempBeside(const std::string& target, std::string& tempPath)
-{
-    static std::mt19937_64 random{std::random_device{}()};
-    const std::string stem = FolderOf(target) + "/." + BaseNameOf(target) + ".tmp-";
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        tempPath = stem + std::to_string(random() % 1000000000ULL);
-        const int fd = open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST)
-            return fd;
-    }
-    return -1;
 }
 
 } // namespace
@@ -302,65 +216,11 @@ std::string IniWithValue(std::string_view content, std::string_view section, std
     return result;
 }
 
-bool ReplaceFileAtomically(const std::string& path, std::string_view bytes)
-{
-    std::string target = path;
-    struct stat st {};
-    if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        if (char* resolved = realpath(path.c_str(), nullptr)) {
-            target = resolved;
-            free(resolved);
-        }
-    }
-    const bool exists = stat(target.c_str(), &st) == 0;
-    if (exists) {
-        if (S_ISDIR(st.st_mode)) {
-            errno = EISDIR;
-            return false;
-        }
-        if (!S_ISREG(st.st_mode)) {
-            errno = EINVAL;
-            return false;
-        }
-        // A read-only file stays unwritten even though its folder would let us replace it.
-        const int probe = open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
-        if (probe < 0)
-            return false;
-        close(probe);
-    }
-
-    std::string tempPath;
-    const int fd = CreateTempBeside(target, tempPath);
-    if (fd < 0)
-        return false;
-    bool ok = WriteAll(fd, bytes);
-    if (ok && exists) {
-        ok = fchmod(fd, st.st_mode & 07777) == 0;
-        if (ok && (st.st_uid != geteuid() || st.st_gid != getegid()))
-            (void)!fchown(fd, st.st_uid, st.st_gid); // only root may; others keep their own
-    }
-    ok = ok && fsync(fd) == 0;
-    ok = (close(fd) == 0) && ok;
-    ok = ok && rename(tempPath.c_str(), target.c_str()) == 0;
-    if (!ok) {
-        const int saved = errno;
-        unlink(tempPath.c_str());
-        errno = saved;
-        return false;
-    }
-    const int dirFd = open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        fsync(dirFd);
-        close(dirFd);
-    }
-    return true;
-}
-
 TIniFile::TIniFile(std::string path) : path_(std::move(path)) {}
 
 std::string TIniFile::ReadString(const std::string& section, const std::string& key, const std::string& def) const
 {
-    const std::optional<std::string> content = ReadWholeFile(path_);
+    const std::optional<std::string> content = ReadRegularFile(path_);
     std::string value;
     if (content && IniLookup(*content, section, key, value))
         return value;
@@ -369,7 +229,7 @@ std::string TIniFile::ReadString(const std::string& section, const std::string& 
 
 int32_t TIniFile::ReadInteger(const std::string& section, const std::string& key, int32_t def) const
 {
-    const std::optional<std::string> content = ReadWholeFile(path_);
+    const std::optional<std::string> content = ReadRegularFile(path_);
     std::string text;
     int32_t value = 0;
     if (content && IniLookup(*content, section, key, text) && ParseIniInteger(text, value))
@@ -386,13 +246,12 @@ void TIniFile::WriteString(const std::string& section, const std::string& key, c
 {
     // A line break or NUL would end the line early and could forge other keys.
     const bool writable = value.find_first_of(std::string_view("\r\n\0", 3)) == std::string::npos;
-    struct stat st {};
     std::string content;
-    if (writable && stat(path_.c_str(), &st) == 0) {
-        std::optional<std::string> existing = ReadWholeFile(path_);
+    if (writable) {
+        std::optional<std::string> existing = ReadRegularFile(path_);
         if (existing)
             content = std::move(*existing);
-        else if (S_ISREG(st.st_mode))
+        else if (PathExists(path_))
             throw Exception(FormatMessage("%s に書き込めません", path_));
     }
     if (!writable || !ReplaceFileAtomically(path_, IniWithValue(content, section, key, value)))

@@ -41,9 +41,3 @@ std::string IniWithValue(std::string_view content, std::string_view section, std
 // Looks a key up in file content; false when the section or key is missing.
 bool IniLookup(std::string_view content, std::string_view section, std::string_view key, std::string& value);
 
-// Replaces the file at path with bytes so that a crash never leaves it half
-// written: a temporary file in the same folder, flushed, renamed over it. The
-// existing file must be writable itself; its permissions carry over. A link
-// is followed, so the file it names is replaced. False (errno set) on failure,
-// leaving the old file and no temporary behind.
-bool ReplaceFileAtomically(const std::string& path, std::string_view bytes);

@@ -1,20 +1,9 @@
 #include "settings/settings_file.h"
 
+#include "platform/filesystem.h"
 #include "platform/paths.h"
 #include "settings/inifile.h"
 #include "settings/options.h"
-
-#include <sys/stat.h>
-
-namespace {
-
-bool IsFolder(const std::string& path)
-{
-    struct stat st {};
-    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-} // namespace
 
 std::string SettingsFilePath() { return ExeDir() + "Env/Kaltemor.ini"; }
 
@@ -37,7 +26,7 @@ WindowPlace ReadSettingsFile()
 
 void WriteSettingsFile(const WindowPlace& mainWindow)
 {
-    if (!IsFolder(ExeDir() + "Env"))
+    if (!FolderExists(ExeDir() + "Env"))
         return;
     TIniFile ini(SettingsFilePath());
     ini.WriteString("Option", "gMoveDir", gMoveDir);

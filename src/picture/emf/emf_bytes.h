@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/byte_order.h"
+
 namespace emf {
 
 // A window of bytes (a whole file or one record). Reads outside it give 0,
@@ -36,15 +38,11 @@ public:
     }
 
 private:
-    // The one place that assembles bytes into numbers.
     uint64_t Little(uint64_t offset, unsigned count) const
     {
         if (!Has(offset, count))
             return 0;
-        uint64_t value = 0;
-        for (unsigned i = 0; i < count; ++i)
-            value |= uint64_t(static_cast<unsigned char>(data_[offset + i])) << (8 * i);
-        return value;
+        return ReadUnsigned(reinterpret_cast<const uint8_t*>(data_.data()) + offset, count, ByteOrder::LittleEndian);
     }
 
     std::string_view data_;

@@ -20,13 +20,11 @@
 #include <variant>
 #include <vector>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "exif/exif_info.h"
 #include "exif/exif_properties.h"
 #include "platform/exception.h"
+#include "platform/file_io.h"
+#include "platform/filesystem.h"
 
 namespace {
 
@@ -180,15 +178,10 @@ bool FindColumn(std::string_view name, Column& column)
 // Why a file cannot be read, or nullptr when it can.
 const char* UnreadableReason(const std::string& file)
 {
-    struct stat st;
-    if (stat(file.c_str(), &st) != 0)
-        return std::strerror(errno);
-    if (S_ISDIR(st.st_mode))
+    if (FolderExists(file))
         return std::strerror(EISDIR);
-    int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
+    if (!OpenForReading(file).ok())
         return std::strerror(errno);
-    close(fd);
     return nullptr;
 }
 

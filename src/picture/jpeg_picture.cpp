@@ -7,12 +7,11 @@
 #include <cstdlib>
 #include <exception>
 
-#include <sys/mman.h>
-
 #include <jpeglib.h>
 #include <jerror.h>
 
 #include "platform/exception.h"
+#include "platform/huge_pages.h"
 
 // libjpeg reports fatal errors through error_exit, which must not return: it
 // longjmps back into the function that called setjmp. Those functions keep
@@ -170,28 +169,21 @@ QImage::Format OutputFormat(const jpeg_decompress_struct& cinfo)
     return cinfo.out_color_space == JCS_GRAYSCALE ? QImage::Format_Grayscale8 : QImage::Format_RGB888;
 }
 
-// Large bitmaps go on transparent huge pages where the system offers them:
-// the decoder fills fresh memory, and 4 KiB pages would cost a fault and a
-// TLB miss every few rows.
+// Large bitmaps go on huge pages where the system offers them.
 QImage NewBitmap(int width, int height, QImage::Format format)
 {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-    constexpr size_t kHugePage = size_t(2) << 20;
     const int bytesPerPixel = format == QImage::Format_RGB888 ? 3 : 1;
     const qsizetype bytesPerLine = (qsizetype(width) * bytesPerPixel + 3) & ~qsizetype(3);
     const size_t bytes = static_cast<size_t>(bytesPerLine) * static_cast<size_t>(height);
-    if (bytes >= 4 * kHugePage) {
-        const size_t rounded = (bytes + kHugePage - 1) & ~(kHugePage - 1);
-        void* memory = std::aligned_alloc(kHugePage, rounded);
+    if (bytes >= kHugePageBlockMin) {
+        void* memory = AllocateOnHugePages(bytes);
         if (!memory)
             return QImage();
-        ::madvise(memory, rounded, MADV_HUGEPAGE);
         QImage image(static_cast<uchar*>(memory), width, height, bytesPerLine, format, std::free, memory);
         if (image.isNull())
             std::free(memory);
         return image;
     }
-#endif
     return QImage(width, height, format);
 }
 

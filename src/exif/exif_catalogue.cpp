@@ -58,69 +58,69 @@ uint16_t RoundedLow16(double value)
 const TExifInfo::TagRow* TExifInfo::Catalogue(size_t& size)
 {
     using S = ExifStore;
-    using T = TExifInfo;
+    using P = TExifProperties;
     // Sorted by tag; a tag with a first/later split has its first row first.
     static const TagRow kRows[] = {
         {.tag = 0x0001, .where = Where::Any, .store = S::InteropIndex},
-        {.tag = 0x0100, .where = Where::Any, .store = S::Unsigned, .integer = &T::fImageWidth},
-        {.tag = 0x0101, .where = Where::Any, .store = S::Unsigned, .integer = &T::fImageLength},
-        {.tag = 0x0103, .where = Where::Any, .store = S::Coded, .coded = &T::fCompression, .codes = kCompression},
-        {.tag = 0x0106, .where = Where::Any, .store = S::Coded, .coded = &T::fPhotometricInterpretation, .codes = kPhotometric},
-        {.tag = 0x010E, .where = Where::Any, .store = S::Text, .text = &T::fImageDescription},
-        {.tag = 0x010F, .where = Where::Any, .store = S::Text, .text = &T::fMake},
-        {.tag = 0x0110, .where = Where::Any, .store = S::Text, .text = &T::fModel},
-        {.tag = 0x0112, .where = Where::First, .store = S::Orientation, .byte = &T::fOrientation},
-        {.tag = 0x0112, .where = Where::Later, .store = S::Orientation, .byte = &T::fThumbnailOrientation},
-        {.tag = 0x0115, .where = Where::Any, .store = S::Unsigned16, .word = &T::fSamplesPerPixel},
-        {.tag = 0x011A, .where = Where::First, .store = S::Rational, .rational = &T::fXResolution},
-        {.tag = 0x011A, .where = Where::Later, .store = S::Rational, .rational = &T::fThumbnailXResolution},
-        {.tag = 0x011B, .where = Where::First, .store = S::Rational, .rational = &T::fYResolution},
-        {.tag = 0x011B, .where = Where::Later, .store = S::Rational, .rational = &T::fThumbnailYResolution},
-        {.tag = 0x011C, .where = Where::Any, .store = S::Unsigned16, .word = &T::fPlanarConfiguration},
-        {.tag = 0x0128, .where = Where::First, .store = S::Coded, .coded = &T::fResolutionUnit, .codes = kResolutionUnit, .keepTextOfUnknownCode = true},
-        {.tag = 0x0128, .where = Where::Later, .store = S::Coded, .coded = &T::fThumbnailResolutionUnit, .codes = kResolutionUnit, .keepTextOfUnknownCode = true},
-        {.tag = 0x0131, .where = Where::Any, .store = S::Text, .text = &T::fSoftware},
-        {.tag = 0x0132, .where = Where::Any, .store = S::Text, .text = &T::fDateTime},
-        {.tag = 0x0201, .where = Where::Any, .store = S::Unsigned, .integer = &T::fJPEGInterchangeFormat},
-        {.tag = 0x0202, .where = Where::Any, .store = S::Unsigned, .integer = &T::fJPEGInterchangeFormatLength},
-        {.tag = 0x1001, .where = Where::Any, .store = S::RelatedSize, .integer = &T::fImageWidth, .other = &T::fPixelXDimension},
-        {.tag = 0x1002, .where = Where::Any, .store = S::RelatedSize, .integer = &T::fImageLength, .other = &T::fPixelYDimension},
-        {.tag = 0x8298, .where = Where::Any, .store = S::Text, .text = &T::fRightsNotice},
-        {.tag = 0x829A, .where = Where::Any, .store = S::Rational, .rational = &T::fExposureTime},
-        {.tag = 0x829D, .where = Where::Any, .store = S::Rational, .rational = &T::fFNumber},
+        {.tag = 0x0100, .where = Where::Any, .store = S::Unsigned, .integer = &P::ImageWidth},
+        {.tag = 0x0101, .where = Where::Any, .store = S::Unsigned, .integer = &P::ImageLength},
+        {.tag = 0x0103, .where = Where::Any, .store = S::Coded, .coded = &P::Compression, .codes = kCompression},
+        {.tag = 0x0106, .where = Where::Any, .store = S::Coded, .coded = &P::PhotometricInterpretation, .codes = kPhotometric},
+        {.tag = 0x010E, .where = Where::Any, .store = S::Text, .text = &P::ImageDescription},
+        {.tag = 0x010F, .where = Where::Any, .store = S::Text, .text = &P::Make},
+        {.tag = 0x0110, .where = Where::Any, .store = S::Text, .text = &P::Model},
+        {.tag = 0x0112, .where = Where::First, .store = S::Orientation, .byte = &P::Orientation},
+        {.tag = 0x0112, .where = Where::Later, .store = S::Orientation, .byte = &P::ThumbnailOrientation},
+        {.tag = 0x0115, .where = Where::Any, .store = S::Unsigned16, .word = &P::SamplesPerPixel},
+        {.tag = 0x011A, .where = Where::First, .store = S::Rational, .rational = &P::XResolution},
+        {.tag = 0x011A, .where = Where::Later, .store = S::Rational, .rational = &P::ThumbnailXResolution},
+        {.tag = 0x011B, .where = Where::First, .store = S::Rational, .rational = &P::YResolution},
+        {.tag = 0x011B, .where = Where::Later, .store = S::Rational, .rational = &P::ThumbnailYResolution},
+        {.tag = 0x011C, .where = Where::Any, .store = S::Unsigned16, .word = &P::PlanarConfiguration},
+        {.tag = 0x0128, .where = Where::First, .store = S::Coded, .coded = &P::ResolutionUnit, .codes = kResolutionUnit, .keepTextOfUnknownCode = true},
+        {.tag = 0x0128, .where = Where::Later, .store = S::Coded, .coded = &P::ThumbnailResolutionUnit, .codes = kResolutionUnit, .keepTextOfUnknownCode = true},
+        {.tag = 0x0131, .where = Where::Any, .store = S::Text, .text = &P::Software},
+        {.tag = 0x0132, .where = Where::Any, .store = S::Text, .text = &P::DateTime},
+        {.tag = 0x0201, .where = Where::Any, .store = S::Unsigned, .integer = &P::JPEGInterchangeFormat},
+        {.tag = 0x0202, .where = Where::Any, .store = S::Unsigned, .integer = &P::JPEGInterchangeFormatLength},
+        {.tag = 0x1001, .where = Where::Any, .store = S::RelatedSize, .integer = &P::ImageWidth, .other = &P::PixelXDimension},
+        {.tag = 0x1002, .where = Where::Any, .store = S::RelatedSize, .integer = &P::ImageLength, .other = &P::PixelYDimension},
+        {.tag = 0x8298, .where = Where::Any, .store = S::Text, .text = &P::RightsNotice},
+        {.tag = 0x829A, .where = Where::Any, .store = S::Rational, .rational = &P::ExposureTime},
+        {.tag = 0x829D, .where = Where::Any, .store = S::Rational, .rational = &P::FNumber},
         {.tag = 0x8769, .where = Where::Any, .store = S::Pointer},
-        {.tag = 0x8822, .where = Where::Any, .store = S::Coded, .coded = &T::fExposureProgram, .codes = kExposureProgram},
-        {.tag = 0x8827, .where = Where::Any, .store = S::Unsigned16, .word = &T::fISOSpeedRatings},
-        {.tag = 0x9000, .where = Where::Any, .store = S::HexText, .text = &T::fExifVersion},
-        {.tag = 0x9003, .where = Where::Any, .store = S::Text, .text = &T::fDateTimeOriginal},
-        {.tag = 0x9004, .where = Where::Any, .store = S::Text, .text = &T::fDateTimeDigitized},
-        {.tag = 0x9102, .where = Where::Any, .store = S::Rational, .rational = &T::fCompressedBitsPerPixel},
-        {.tag = 0x9201, .where = Where::Any, .store = S::Rational, .rational = &T::fShutterSpeedValue},
-        {.tag = 0x9202, .where = Where::Any, .store = S::Rational, .rational = &T::fApertureValue},
-        {.tag = 0x9203, .where = Where::Any, .store = S::Rational, .rational = &T::fBrightnessValue},
-        {.tag = 0x9204, .where = Where::Any, .store = S::Rational, .rational = &T::fExposureBiasValue},
-        {.tag = 0x9205, .where = Where::Any, .store = S::Rational, .rational = &T::fMaxApertureValue},
-        {.tag = 0x9206, .where = Where::Any, .store = S::Signed, .integer = &T::fSubjectDistance},
-        {.tag = 0x9207, .where = Where::Any, .store = S::Coded, .coded = &T::fMeteringMode, .codes = kMeteringMode},
-        {.tag = 0x9208, .where = Where::Any, .store = S::Coded, .coded = &T::fLightSource, .codes = kLightSource},
-        {.tag = 0x9209, .where = Where::Any, .store = S::Coded, .coded = &T::fFlash, .codes = kFlash},
-        {.tag = 0x920A, .where = Where::Any, .store = S::Rational, .rational = &T::fFocalLength},
-        {.tag = 0x927C, .where = Where::Any, .store = S::MakerNote, .integer = &T::fMakerNotePosition},
-        {.tag = 0x9286, .where = Where::Any, .store = S::UserComment, .text = &T::fUserComment},
-        {.tag = 0x9290, .where = Where::Any, .store = S::Text, .text = &T::fSubsecTime},
-        {.tag = 0x9291, .where = Where::Any, .store = S::Text, .text = &T::fSubsecTimeOriginal},
-        {.tag = 0x9292, .where = Where::Any, .store = S::Text, .text = &T::fSubsecTimeDigitized},
-        {.tag = 0xA000, .where = Where::Any, .store = S::HexText, .text = &T::fFlashpixVersion},
-        {.tag = 0xA001, .where = Where::Any, .store = S::Coded, .coded = &T::fColorSpace, .codes = kColorSpace},
-        {.tag = 0xA002, .where = Where::Any, .store = S::Unsigned, .integer = &T::fPixelXDimension},
-        {.tag = 0xA003, .where = Where::Any, .store = S::Unsigned, .integer = &T::fPixelYDimension},
-        {.tag = 0xA004, .where = Where::Any, .store = S::Text, .text = &T::fRelatedSoundFile},
+        {.tag = 0x8822, .where = Where::Any, .store = S::Coded, .coded = &P::ExposureProgram, .codes = kExposureProgram},
+        {.tag = 0x8827, .where = Where::Any, .store = S::Unsigned16, .word = &P::ISOSpeedRatings},
+        {.tag = 0x9000, .where = Where::Any, .store = S::HexText, .text = &P::ExifVersion},
+        {.tag = 0x9003, .where = Where::Any, .store = S::Text, .text = &P::DateTimeOriginal},
+        {.tag = 0x9004, .where = Where::Any, .store = S::Text, .text = &P::DateTimeDigitized},
+        {.tag = 0x9102, .where = Where::Any, .store = S::Rational, .rational = &P::CompressedBitsPerPixel},
+        {.tag = 0x9201, .where = Where::Any, .store = S::Rational, .rational = &P::ShutterSpeedValue},
+        {.tag = 0x9202, .where = Where::Any, .store = S::Rational, .rational = &P::ApertureValue},
+        {.tag = 0x9203, .where = Where::Any, .store = S::Rational, .rational = &P::BrightnessValue},
+        {.tag = 0x9204, .where = Where::Any, .store = S::Rational, .rational = &P::ExposureBiasValue},
+        {.tag = 0x9205, .where = Where::Any, .store = S::Rational, .rational = &P::MaxApertureValue},
+        {.tag = 0x9206, .where = Where::Any, .store = S::Signed, .integer = &P::SubjectDistance},
+        {.tag = 0x9207, .where = Where::Any, .store = S::Coded, .coded = &P::MeteringMode, .codes = kMeteringMode},
+        {.tag = 0x9208, .where = Where::Any, .store = S::Coded, .coded = &P::LightSource, .codes = kLightSource},
+        {.tag = 0x9209, .where = Where::Any, .store = S::Coded, .coded = &P::Flash, .codes = kFlash},
+        {.tag = 0x920A, .where = Where::Any, .store = S::Rational, .rational = &P::FocalLength},
+        {.tag = 0x927C, .where = Where::Any, .store = S::MakerNote, .integer = &P::MakerNotePosition},
+        {.tag = 0x9286, .where = Where::Any, .store = S::UserComment, .text = &P::UserComment},
+        {.tag = 0x9290, .where = Where::Any, .store = S::Text, .text = &P::SubsecTime},
+        {.tag = 0x9291, .where = Where::Any, .store = S::Text, .text = &P::SubsecTimeOriginal},
+        {.tag = 0x9292, .where = Where::Any, .store = S::Text, .text = &P::SubsecTimeDigitized},
+        {.tag = 0xA000, .where = Where::Any, .store = S::HexText, .text = &P::FlashpixVersion},
+        {.tag = 0xA001, .where = Where::Any, .store = S::Coded, .coded = &P::ColorSpace, .codes = kColorSpace},
+        {.tag = 0xA002, .where = Where::Any, .store = S::Unsigned, .integer = &P::PixelXDimension},
+        {.tag = 0xA003, .where = Where::Any, .store = S::Unsigned, .integer = &P::PixelYDimension},
+        {.tag = 0xA004, .where = Where::Any, .store = S::Text, .text = &P::RelatedSoundFile},
         {.tag = 0xA005, .where = Where::Any, .store = S::Pointer},
-        {.tag = 0xA20E, .where = Where::Any, .store = S::Rational, .rational = &T::fFocalPlaneXResolution},
-        {.tag = 0xA20F, .where = Where::Any, .store = S::Rational, .rational = &T::fFocalPlaneYResolution},
-        {.tag = 0xA210, .where = Where::Any, .store = S::Coded, .coded = &T::fFocalPlaneResolutionUnit, .codes = kResolutionUnit},
-        {.tag = 0xA215, .where = Where::Any, .store = S::ExposureIndex, .word = &T::fISOSpeedRatings},
-        {.tag = 0xA217, .where = Where::Any, .store = S::Coded, .coded = &T::fSensingMethod, .codes = kSensingMethod},
+        {.tag = 0xA20E, .where = Where::Any, .store = S::Rational, .rational = &P::FocalPlaneXResolution},
+        {.tag = 0xA20F, .where = Where::Any, .store = S::Rational, .rational = &P::FocalPlaneYResolution},
+        {.tag = 0xA210, .where = Where::Any, .store = S::Coded, .coded = &P::FocalPlaneResolutionUnit, .codes = kResolutionUnit},
+        {.tag = 0xA215, .where = Where::Any, .store = S::ExposureIndex, .word = &P::ISOSpeedRatings},
+        {.tag = 0xA217, .where = Where::Any, .store = S::Coded, .coded = &P::SensingMethod, .codes = kSensingMethod},
     };
     size = std::size(kRows);
     return kRows;
@@ -169,68 +169,21 @@ const TExifInfo::TagRow* TExifInfo::FindTag(uint16_t tag, bool first)
 
 void TExifInfo::ClearProperties()
 {
-    // Every property is named by some row of the table; the lists of
-    // members are gathered from it once.
-    struct Members {
-        std::vector<std::string TExifInfo::*> texts;
-        std::vector<TExifRational TExifInfo::*> rationals;
-        std::vector<TExifStringValue TExifInfo::*> coded;
-        std::vector<int32_t TExifInfo::*> integers;
-        std::vector<uint16_t TExifInfo::*> words;
-        std::vector<uint8_t TExifInfo::*> bytes;
-    };
-    static const Members kMembers = [] {
-        Members m;
-        size_t size;
-        const TagRow* rows = Catalogue(size);
-        for (const TagRow* row = rows; row != rows + size; ++row) {
-            if (row->text)
-                m.texts.push_back(row->text);
-            if (row->rational)
-                m.rationals.push_back(row->rational);
-            if (row->coded)
-                m.coded.push_back(row->coded);
-            if (row->integer)
-                m.integers.push_back(row->integer);
-            if (row->other)
-                m.integers.push_back(row->other);
-            if (row->word)
-                m.words.push_back(row->word);
-            if (row->byte)
-                m.bytes.push_back(row->byte);
-        }
-        return m;
-    }();
-    for (auto text : kMembers.texts)
-        (this->*text).clear();
-    for (auto rational : kMembers.rationals) {
-        (this->*rational).Text.clear();
-        (this->*rational).Value = 0;
-    }
-    for (auto coded : kMembers.coded) {
-        (this->*coded).Text.clear();
-        (this->*coded).Value = 0;
-    }
-    for (auto integer : kMembers.integers)
-        this->*integer = 0;
-    for (auto word : kMembers.words)
-        this->*word = 0;
-    for (auto byte : kMembers.bytes)
-        this->*byte = 0;
+    fProps = TExifProperties{};
 }
 
 void TExifInfo::Dispatch(const TagRow& row, const uint8_t* entry, uint64_t base, TDatas& datas)
 {
     switch (row.store) {
     case ExifStore::Text:
-        (this->*row.text).swap(datas.Text);
+        (fProps.*row.text).swap(datas.Text);
         break;
     case ExifStore::Rational:
-        (this->*row.rational).Text.swap(datas.Text);
-        (this->*row.rational).Value = datas.RealValue;
+        (fProps.*row.rational).Text.swap(datas.Text);
+        (fProps.*row.rational).Value = datas.RealValue;
         break;
     case ExifStore::Coded: {
-        TExifStringValue& value = this->*row.coded;
+        TExifStringValue& value = fProps.*row.coded;
         value.Value = static_cast<int32_t>(datas.UnsignedValue);
         auto known = std::find_if(row.codes.begin(), row.codes.end(),
                                   [&](const ExifCodeText& c) { return c.code == datas.UnsignedValue; });
@@ -241,44 +194,44 @@ void TExifInfo::Dispatch(const TagRow& row, const uint8_t* entry, uint64_t base,
         break;
     }
     case ExifStore::Unsigned:
-        this->*row.integer = static_cast<int32_t>(datas.UnsignedValue);
+        fProps.*row.integer = static_cast<int32_t>(datas.UnsignedValue);
         break;
     case ExifStore::Signed:
-        this->*row.integer = datas.SignedValue;
+        fProps.*row.integer = datas.SignedValue;
         break;
     case ExifStore::Unsigned16:
-        this->*row.word = static_cast<uint16_t>(datas.UnsignedValue);
+        fProps.*row.word = static_cast<uint16_t>(datas.UnsignedValue);
         break;
     case ExifStore::Orientation:
         if (datas.UnsignedValue < std::size(kOrientationOrdinal))
-            this->*row.byte = kOrientationOrdinal[datas.UnsignedValue];
+            fProps.*row.byte = kOrientationOrdinal[datas.UnsignedValue];
         break;
     case ExifStore::HexText:
         if (datas.Raw) {
-            std::string& text = this->*row.text;
+            std::string& text = fProps.*row.text;
             text.clear();
             AppendWithoutZeros(text, datas.Text);
         } else {
-            this->*row.text = HexToText(datas.Text);
+            fProps.*row.text = HexToText(datas.Text);
         }
         break;
     case ExifStore::UserComment:
-        this->*row.text = datas.Raw ? DecodeUserCommentBytes(datas.Text) : DecodeUserComment(datas.Text);
+        fProps.*row.text = datas.Raw ? DecodeUserCommentBytes(datas.Text) : DecodeUserComment(datas.Text);
         break;
     case ExifStore::InteropIndex:
-        InteropTHM = EqualsIgnoringAsciiCase(datas.Text, "THM");
+        fWalk.InteropTHM = EqualsIgnoringAsciiCase(datas.Text, "THM");
         break;
     case ExifStore::RelatedSize: {
-        int32_t& size = InteropTHM ? this->*row.integer : this->*row.other;
+        int32_t& size = fWalk.InteropTHM ? fProps.*row.integer : fProps.*row.other;
         if (size == 0)
             size = static_cast<int32_t>(datas.UnsignedValue);
         break;
     }
     case ExifStore::MakerNote:
-        this->*row.integer = static_cast<int32_t>(static_cast<uint32_t>(base) + GetUnsigned(entry + 8, 4));
+        fProps.*row.integer = static_cast<int32_t>(static_cast<uint32_t>(base) + GetUnsigned(entry + 8, 4));
         break;
     case ExifStore::ExposureIndex:
-        this->*row.word = RoundedLow16(datas.RealValue);
+        fProps.*row.word = RoundedLow16(datas.RealValue);
         break;
     case ExifStore::Pointer:
         AddDirectory(base + datas.UnsignedValue);
@@ -286,39 +239,43 @@ void TExifInfo::Dispatch(const TagRow& row, const uint8_t* entry, uint64_t base,
     }
 }
 
-std::string TExifInfo::DecodeUserComment(std::string_view hex) const
+namespace {
+
+// The bytes a user comment given in hexadecimal stands for, read the way its
+// character code says: the code and ASCII or JIS text in pairs of digits,
+// Unicode text in units of four. A group that is not hexadecimal throws the
+// error text of that group; text of an unknown code is not read at all.
+std::string UserCommentBytesFromHex(std::string_view hex)
 {
-    const std::string code = HexToText(hex.substr(0, std::min<size_t>(16, hex.size())));
+    std::string bytes;
+    const std::string_view codeHex = hex.substr(0, std::min<size_t>(16, hex.size()));
+    for (size_t i = 0; i + 1 < codeHex.size(); i += 2)
+        bytes += static_cast<char>(HexPairValue(codeHex.substr(i, 2)));
+    std::string code;
+    AppendWithoutZeros(code, bytes);
     const std::string_view data = hex.size() > 16 ? hex.substr(16) : std::string_view();
 
-    if (EqualsIgnoringAsciiCase(code, "ASCII"))
-        return HexToText(data);
-
     if (EqualsIgnoringAsciiCase(code, "Unicode")) {
-        // The units are taken in the byte order of the file's TIFF data, as
-        // the EXIF standard has it for Unicode comments.
-        std::string text;
-        text.reserve(data.size());
         for (size_t i = 0; i + 3 < data.size(); i += 4) {
-            uint16_t unit = HexUnitValue(data.substr(i, 4));
-            if (!Motorola)
-                unit = static_cast<uint16_t>(unit << 8 | unit >> 8);
-            AppendUtf16Unit(text, unit);
+            const uint16_t unit = HexUnitValue(data.substr(i, 4));
+            bytes += static_cast<char>(unit >> 8);
+            bytes += static_cast<char>(unit & 0xFF);
         }
-        return text;
-    }
-
-    if (EqualsIgnoringAsciiCase(code, "JIS")) {
-        std::string bytes;
-        bytes.reserve(data.size() / 2);
+    } else if (EqualsIgnoringAsciiCase(code, "ASCII") || EqualsIgnoringAsciiCase(code, "JIS")) {
         for (size_t i = 0; i + 1 < data.size(); i += 2)
             bytes += static_cast<char>(HexPairValue(data.substr(i, 2)));
-        return ShiftJisToUtf8(JisToShiftJis(bytes));
     }
-    return std::string();
+    return bytes;
 }
 
-// As DecodeUserComment, on the bytes of the value instead of their hexadecimal form.
+}  // namespace
+
+std::string TExifInfo::DecodeUserComment(std::string_view hex) const
+{
+    return DecodeUserCommentBytes(UserCommentBytesFromHex(hex));
+}
+
+// The comment's character code (8 bytes) and its text in that code.
 std::string TExifInfo::DecodeUserCommentBytes(std::string_view bytes) const
 {
     std::string code;
@@ -332,7 +289,7 @@ std::string TExifInfo::DecodeUserCommentBytes(std::string_view bytes) const
         text.reserve(data.size() * 3 / 2);
         for (size_t i = 0; i + 1 < data.size(); i += 2) {
             const uint8_t b0 = static_cast<uint8_t>(data[i]), b1 = static_cast<uint8_t>(data[i + 1]);
-            AppendUtf16Unit(text, static_cast<uint16_t>(Motorola ? b0 << 8 | b1 : b1 << 8 | b0));
+            AppendUtf16Unit(text, static_cast<uint16_t>(fWalk.Motorola ? b0 << 8 | b1 : b1 << 8 | b0));
         }
     } else if (EqualsIgnoringAsciiCase(code, "JIS")) {
         text = ShiftJisToUtf8(JisToShiftJis(data));

@@ -31,13 +31,13 @@ struct TExifInfo::TagRow {
     uint16_t tag;
     Where where;
     ExifStore store;
-    std::string TExifInfo::*text = nullptr;
-    TExifRational TExifInfo::*rational = nullptr;
-    TExifStringValue TExifInfo::*coded = nullptr;
-    int32_t TExifInfo::*integer = nullptr;
-    int32_t TExifInfo::*other = nullptr;
-    uint16_t TExifInfo::*word = nullptr;
-    uint8_t TExifInfo::*byte = nullptr;
+    std::string TExifProperties::*text = nullptr;
+    TExifRational TExifProperties::*rational = nullptr;
+    TExifStringValue TExifProperties::*coded = nullptr;
+    int32_t TExifProperties::*integer = nullptr;
+    int32_t TExifProperties::*other = nullptr;
+    uint16_t TExifProperties::*word = nullptr;
+    uint8_t TExifProperties::*byte = nullptr;
     std::span<const ExifCodeText> codes = {};
     bool keepTextOfUnknownCode = false;
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "exif/exif_catalogue.h"
+#include "exif/tiff_type.h"
 #include "platform/byte_order.h"
 #include "platform/exception.h"
 
@@ -45,11 +46,11 @@ bool IsExifIdentifier(const uint8_t* id)
 uint32_t UnitSize(uint8_t type)
 {
     switch (type) {
-    case 1: case 2: case 6: case 7:
+    case tiff::kByte: case tiff::kAscii: case tiff::kSByte: case tiff::kUndefined:
         return 1;
-    case 3: case 8:
+    case tiff::kShort: case tiff::kSShort:
         return 2;
-    case 4: case 9: case 11:
+    case tiff::kLong: case tiff::kSLong: case tiff::kFloat:
         return 4;
     default:
         return 8;
@@ -178,26 +179,25 @@ void TExifInfo::ReadExifData(uint64_t base)
     const uint8_t* p = fFile.Bytes(base, 2);
     if (!p)
         throw Exception(kReadError);
-    Motorola = p[0] == 'M' && p[1] == 'M';
+    fWalk = Walk{};
+    fWalk.Motorola = p[0] == 'M' && p[1] == 'M';
 
     p = fFile.Bytes(base + 4, 4);
     if (!p)
         return;
-    fDirectoryCount = 0;
     AddDirectory(base + GetUnsigned(p, 4));
-    fMakerNotePosition = 0;
-    InteropTHM = false;
+    fProps.MakerNotePosition = 0;
 
-    for (int i = 0; i < fDirectoryCount; ++i)
-        if (!ReadDirectory(base, Directories[i], i == 0))
+    for (int i = 0; i < fWalk.DirectoryCount; ++i)
+        if (!ReadDirectory(base, fWalk.Directories[i], i == 0))
             return;
 }
 
 void TExifInfo::AddDirectory(uint64_t position)
 {
     // Further positions (long chains, loops) are ignored.
-    if (fDirectoryCount < kMaxDirectories)
-        Directories[fDirectoryCount++] = position;
+    if (fWalk.DirectoryCount < kMaxDirectories)
+        fWalk.Directories[fWalk.DirectoryCount++] = position;
 }
 
 bool TExifInfo::ReadDirectory(uint64_t base, uint64_t position, bool first)
@@ -245,24 +245,24 @@ bool TExifInfo::ReadEntryValue(uint64_t base, uint64_t fieldPos, const uint8_t* 
     char buf[32];
 
     switch (type) {
-    case 1:
-    case 6:
+    case tiff::kByte:
+    case tiff::kSByte:
         if (!(p = fFile.Bytes(pos, 1)))
             return false;
-        if (type == 1)
+        if (type == tiff::kByte)
             datas.UnsignedValue = p[0];
         else
             datas.SignedValue = static_cast<int8_t>(p[0]);
         break;
-    case 2:
-    case 7:
+    case tiff::kAscii:
+    case tiff::kUndefined:
         if (count >= 0x80000000u)
             break;
         if (!wantText)
             return fFile.Holds(pos, count);
         if (!(p = fFile.Bytes(pos, count)))
             return false;
-        if (type == 2) {
+        if (type == tiff::kAscii) {
             AppendWithoutZeros(datas.Text, {reinterpret_cast<const char*>(p), count});
         } else if (row->TakesBytes()) {
             datas.Text.assign(reinterpret_cast<const char*>(p), count);
@@ -271,25 +271,25 @@ bool TExifInfo::ReadEntryValue(uint64_t base, uint64_t fieldPos, const uint8_t* 
             AppendHex(datas.Text, p, count);
         }
         break;
-    case 3:
-    case 8:
+    case tiff::kShort:
+    case tiff::kSShort:
         if (!(p = fFile.Bytes(pos, 2)))
             return false;
-        if (type == 3)
+        if (type == tiff::kShort)
             datas.UnsignedValue = GetUnsigned(p, 2);
         else
             datas.SignedValue = GetSigned(p, 2);
         break;
-    case 4:
-    case 9:
+    case tiff::kLong:
+    case tiff::kSLong:
         if (!(p = fFile.Bytes(pos, 4)))
             return false;
-        if (type == 4)
+        if (type == tiff::kLong)
             datas.UnsignedValue = GetUnsigned(p, 4);
         else
             datas.SignedValue = GetSigned(p, 4);
         break;
-    case 5: {
+    case tiff::kRational: {
         if (!(p = fFile.Bytes(pos, 8)))
             return false;
         const uint32_t num = GetUnsigned(p, 4), den = GetUnsigned(p + 4, 4);
@@ -299,7 +299,7 @@ bool TExifInfo::ReadEntryValue(uint64_t base, uint64_t fieldPos, const uint8_t* 
             datas.RealValue = static_cast<double>(num) / static_cast<double>(den);
         break;
     }
-    case 10: {
+    case tiff::kSRational: {
         if (!(p = fFile.Bytes(pos, 8)))
             return false;
         const int32_t num = GetSigned(p, 4), den = GetSigned(p + 4, 4);
@@ -309,7 +309,7 @@ bool TExifInfo::ReadEntryValue(uint64_t base, uint64_t fieldPos, const uint8_t* 
             datas.RealValue = static_cast<double>(num) / static_cast<double>(den);
         break;
     }
-    case 11: {
+    case tiff::kFloat: {
         if (!(p = fFile.Bytes(pos, 4)))
             return false;
         const uint32_t bits = GetUnsigned(p, 4);
@@ -318,11 +318,11 @@ bool TExifInfo::ReadEntryValue(uint64_t base, uint64_t fieldPos, const uint8_t* 
         datas.RealValue = value;
         break;
     }
-    case 12: {
+    case tiff::kDouble: {
         if (!(p = fFile.Bytes(pos, 8)))
             return false;
-        const uint64_t hi = GetUnsigned(p + (Motorola ? 0 : 4), 4);
-        const uint64_t lo = GetUnsigned(p + (Motorola ? 4 : 0), 4);
+        const uint64_t hi = GetUnsigned(p + (fWalk.Motorola ? 0 : 4), 4);
+        const uint64_t lo = GetUnsigned(p + (fWalk.Motorola ? 4 : 0), 4);
         const uint64_t bits = hi << 32 | lo;
         double value;
         std::memcpy(&value, &bits, sizeof value);
@@ -338,7 +338,7 @@ bool TExifInfo::ReadEntryValue(uint64_t base, uint64_t fieldPos, const uint8_t* 
 uint32_t TExifInfo::GetUnsigned(const uint8_t* p, int size) const
 {
     return static_cast<uint32_t>(
-        ReadUnsigned(p, size == 2 ? 2 : 4, Motorola ? ByteOrder::BigEndian : ByteOrder::LittleEndian));
+        ReadUnsigned(p, size == 2 ? 2 : 4, fWalk.Motorola ? ByteOrder::BigEndian : ByteOrder::LittleEndian));
 }
 
 int32_t TExifInfo::GetSigned(const uint8_t* p, int size) const

@@ -32,6 +32,32 @@ struct TDatas {
     bool Raw = false;
 };
 
+// Every property of TExifInfo, as the last read left it; a new read starts
+// from a fresh value.
+struct TExifProperties {
+    std::string DateTime, DateTimeOriginal, DateTimeDigitized;
+    std::string SubsecTime, SubsecTimeOriginal, SubsecTimeDigitized;
+    std::string ImageDescription, Make, Model, Software, RightsNotice;
+    std::string ExifVersion, FlashpixVersion, UserComment, RelatedSoundFile;
+
+    TExifRational ExposureTime, FNumber, CompressedBitsPerPixel, ShutterSpeedValue;
+    TExifRational ApertureValue, BrightnessValue, ExposureBiasValue, MaxApertureValue;
+    TExifRational FocalLength, FocalPlaneXResolution, FocalPlaneYResolution;
+    TExifRational XResolution, YResolution, ThumbnailXResolution, ThumbnailYResolution;
+
+    TExifStringValue Compression, PhotometricInterpretation, ResolutionUnit;
+    TExifStringValue ThumbnailResolutionUnit, ExposureProgram, MeteringMode;
+    TExifStringValue LightSource, Flash, ColorSpace, FocalPlaneResolutionUnit;
+    TExifStringValue SensingMethod;
+
+    int32_t ImageWidth = 0, ImageLength = 0, PixelXDimension = 0, PixelYDimension = 0;
+    int32_t JPEGInterchangeFormat = 0, JPEGInterchangeFormatLength = 0;
+    int32_t SubjectDistance = 0, MakerNotePosition = 0;
+
+    uint16_t ISOSpeedRatings = 0, SamplesPerPixel = 0, PlanarConfiguration = 0;
+    uint8_t Orientation = 0, ThumbnailOrientation = 0;
+};
+
 class TExifInfo {
 public:
     TExifInfo();
@@ -52,70 +78,70 @@ public:
     std::function<void(TExifInfo& sender)> OnReadError;
 
     // Strings
-    const std::string& DateTime() const { return fDateTime; }
-    const std::string& DateTimeOriginal() const { return fDateTimeOriginal; }
-    const std::string& DateTimeDigitized() const { return fDateTimeDigitized; }
-    const std::string& SubsecTime() const { return fSubsecTime; }
-    const std::string& SubsecTimeOriginal() const { return fSubsecTimeOriginal; }
-    const std::string& SubsecTimeDigitized() const { return fSubsecTimeDigitized; }
-    const std::string& ImageDescription() const { return fImageDescription; }
-    const std::string& Make() const { return fMake; }
-    const std::string& Model() const { return fModel; }
-    const std::string& Software() const { return fSoftware; }
-    const std::string& RightsNotice() const { return fRightsNotice; }
-    const std::string& ExifVersion() const { return fExifVersion; }
-    const std::string& FlashpixVersion() const { return fFlashpixVersion; }
-    const std::string& UserComment() const { return fUserComment; }
-    const std::string& RelatedSoundFile() const { return fRelatedSoundFile; }
+    const std::string& DateTime() const { return fProps.DateTime; }
+    const std::string& DateTimeOriginal() const { return fProps.DateTimeOriginal; }
+    const std::string& DateTimeDigitized() const { return fProps.DateTimeDigitized; }
+    const std::string& SubsecTime() const { return fProps.SubsecTime; }
+    const std::string& SubsecTimeOriginal() const { return fProps.SubsecTimeOriginal; }
+    const std::string& SubsecTimeDigitized() const { return fProps.SubsecTimeDigitized; }
+    const std::string& ImageDescription() const { return fProps.ImageDescription; }
+    const std::string& Make() const { return fProps.Make; }
+    const std::string& Model() const { return fProps.Model; }
+    const std::string& Software() const { return fProps.Software; }
+    const std::string& RightsNotice() const { return fProps.RightsNotice; }
+    const std::string& ExifVersion() const { return fProps.ExifVersion; }
+    const std::string& FlashpixVersion() const { return fProps.FlashpixVersion; }
+    const std::string& UserComment() const { return fProps.UserComment; }
+    const std::string& RelatedSoundFile() const { return fProps.RelatedSoundFile; }
 
     // Rationals
-    const TExifRational& ExposureTime() const { return fExposureTime; }
-    const TExifRational& FNumber() const { return fFNumber; }
-    const TExifRational& CompressedBitsPerPixel() const { return fCompressedBitsPerPixel; }
-    const TExifRational& ShutterSpeedValue() const { return fShutterSpeedValue; }
-    const TExifRational& ApertureValue() const { return fApertureValue; }
-    const TExifRational& BrightnessValue() const { return fBrightnessValue; }
-    const TExifRational& ExposureBiasValue() const { return fExposureBiasValue; }
-    const TExifRational& MaxApertureValue() const { return fMaxApertureValue; }
-    const TExifRational& FocalLength() const { return fFocalLength; }
-    const TExifRational& FocalPlaneXResolution() const { return fFocalPlaneXResolution; }
-    const TExifRational& FocalPlaneYResolution() const { return fFocalPlaneYResolution; }
-    const TExifRational& XResolution() const { return fXResolution; }
-    const TExifRational& YResolution() const { return fYResolution; }
-    const TExifRational& ThumbnailXResolution() const { return fThumbnailXResolution; }
-    const TExifRational& ThumbnailYResolution() const { return fThumbnailYResolution; }
+    const TExifRational& ExposureTime() const { return fProps.ExposureTime; }
+    const TExifRational& FNumber() const { return fProps.FNumber; }
+    const TExifRational& CompressedBitsPerPixel() const { return fProps.CompressedBitsPerPixel; }
+    const TExifRational& ShutterSpeedValue() const { return fProps.ShutterSpeedValue; }
+    const TExifRational& ApertureValue() const { return fProps.ApertureValue; }
+    const TExifRational& BrightnessValue() const { return fProps.BrightnessValue; }
+    const TExifRational& ExposureBiasValue() const { return fProps.ExposureBiasValue; }
+    const TExifRational& MaxApertureValue() const { return fProps.MaxApertureValue; }
+    const TExifRational& FocalLength() const { return fProps.FocalLength; }
+    const TExifRational& FocalPlaneXResolution() const { return fProps.FocalPlaneXResolution; }
+    const TExifRational& FocalPlaneYResolution() const { return fProps.FocalPlaneYResolution; }
+    const TExifRational& XResolution() const { return fProps.XResolution; }
+    const TExifRational& YResolution() const { return fProps.YResolution; }
+    const TExifRational& ThumbnailXResolution() const { return fProps.ThumbnailXResolution; }
+    const TExifRational& ThumbnailYResolution() const { return fProps.ThumbnailYResolution; }
 
     // Coded values with display texts
-    const TExifStringValue& Compression() const { return fCompression; }
-    const TExifStringValue& PhotometricInterpretation() const { return fPhotometricInterpretation; }
-    const TExifStringValue& ResolutionUnit() const { return fResolutionUnit; }
-    const TExifStringValue& ThumbnailResolutionUnit() const { return fThumbnailResolutionUnit; }
-    const TExifStringValue& ExposureProgram() const { return fExposureProgram; }
-    const TExifStringValue& MeteringMode() const { return fMeteringMode; }
-    const TExifStringValue& LightSource() const { return fLightSource; }
-    const TExifStringValue& Flash() const { return fFlash; }
-    const TExifStringValue& ColorSpace() const { return fColorSpace; }
-    const TExifStringValue& FocalPlaneResolutionUnit() const { return fFocalPlaneResolutionUnit; }
-    const TExifStringValue& SensingMethod() const { return fSensingMethod; }
+    const TExifStringValue& Compression() const { return fProps.Compression; }
+    const TExifStringValue& PhotometricInterpretation() const { return fProps.PhotometricInterpretation; }
+    const TExifStringValue& ResolutionUnit() const { return fProps.ResolutionUnit; }
+    const TExifStringValue& ThumbnailResolutionUnit() const { return fProps.ThumbnailResolutionUnit; }
+    const TExifStringValue& ExposureProgram() const { return fProps.ExposureProgram; }
+    const TExifStringValue& MeteringMode() const { return fProps.MeteringMode; }
+    const TExifStringValue& LightSource() const { return fProps.LightSource; }
+    const TExifStringValue& Flash() const { return fProps.Flash; }
+    const TExifStringValue& ColorSpace() const { return fProps.ColorSpace; }
+    const TExifStringValue& FocalPlaneResolutionUnit() const { return fProps.FocalPlaneResolutionUnit; }
+    const TExifStringValue& SensingMethod() const { return fProps.SensingMethod; }
 
     // 32-bit integers
-    int32_t ImageWidth() const { return fImageWidth; }
-    int32_t ImageLength() const { return fImageLength; }
-    int32_t PixelXDimension() const { return fPixelXDimension; }
-    int32_t PixelYDimension() const { return fPixelYDimension; }
-    int32_t JPEGInterchangeFormat() const { return fJPEGInterchangeFormat; }
-    int32_t JPEGInterchangeFormatLength() const { return fJPEGInterchangeFormatLength; }
-    int32_t SubjectDistance() const { return fSubjectDistance; }
-    int32_t MakerNotePosition() const { return fMakerNotePosition; }
+    int32_t ImageWidth() const { return fProps.ImageWidth; }
+    int32_t ImageLength() const { return fProps.ImageLength; }
+    int32_t PixelXDimension() const { return fProps.PixelXDimension; }
+    int32_t PixelYDimension() const { return fProps.PixelYDimension; }
+    int32_t JPEGInterchangeFormat() const { return fProps.JPEGInterchangeFormat; }
+    int32_t JPEGInterchangeFormatLength() const { return fProps.JPEGInterchangeFormatLength; }
+    int32_t SubjectDistance() const { return fProps.SubjectDistance; }
+    int32_t MakerNotePosition() const { return fProps.MakerNotePosition; }
 
     // 16-bit integers (low 16 bits of what is stored)
-    uint16_t ISOSpeedRatings() const { return fISOSpeedRatings; }
-    uint16_t SamplesPerPixel() const { return fSamplesPerPixel; }
-    uint16_t PlanarConfiguration() const { return fPlanarConfiguration; }
+    uint16_t ISOSpeedRatings() const { return fProps.ISOSpeedRatings; }
+    uint16_t SamplesPerPixel() const { return fProps.SamplesPerPixel; }
+    uint16_t PlanarConfiguration() const { return fProps.PlanarConfiguration; }
 
     // Orientation ordinals 0..8 (EXIF codes 3 and 4 trade places)
-    uint8_t Orientation() const { return fOrientation; }
-    uint8_t ThumbnailOrientation() const { return fThumbnailOrientation; }
+    uint8_t Orientation() const { return fProps.Orientation; }
+    uint8_t ThumbnailOrientation() const { return fProps.ThumbnailOrientation; }
 
     // Two hexadecimal digits at a time to bytes, zero bytes dropped; a pair
     // that is not hexadecimal throws Exception "'$XY' は整数ではありません".
@@ -152,33 +178,16 @@ private:
     std::string fImageFileName;
     int32_t fSearchRange = 32;
 
-    std::string fDateTime, fDateTimeOriginal, fDateTimeDigitized;
-    std::string fSubsecTime, fSubsecTimeOriginal, fSubsecTimeDigitized;
-    std::string fImageDescription, fMake, fModel, fSoftware, fRightsNotice;
-    std::string fExifVersion, fFlashpixVersion, fUserComment, fRelatedSoundFile;
+    TExifProperties fProps;
 
-    TExifRational fExposureTime, fFNumber, fCompressedBitsPerPixel, fShutterSpeedValue;
-    TExifRational fApertureValue, fBrightnessValue, fExposureBiasValue, fMaxApertureValue;
-    TExifRational fFocalLength, fFocalPlaneXResolution, fFocalPlaneYResolution;
-    TExifRational fXResolution, fYResolution, fThumbnailXResolution, fThumbnailYResolution;
-
-    TExifStringValue fCompression, fPhotometricInterpretation, fResolutionUnit;
-    TExifStringValue fThumbnailResolutionUnit, fExposureProgram, fMeteringMode;
-    TExifStringValue fLightSource, fFlash, fColorSpace, fFocalPlaneResolutionUnit;
-    TExifStringValue fSensingMethod;
-
-    int32_t fImageWidth = 0, fImageLength = 0, fPixelXDimension = 0, fPixelYDimension = 0;
-    int32_t fJPEGInterchangeFormat = 0, fJPEGInterchangeFormatLength = 0;
-    int32_t fSubjectDistance = 0, fMakerNotePosition = 0;
-
-    uint16_t fISOSpeedRatings = 0, fSamplesPerPixel = 0, fPlanarConfiguration = 0;
-    uint8_t fOrientation = 0, fThumbnailOrientation = 0;
-
-    // Working state of one read.
+    // Working state of one read, started afresh by each.
     static constexpr int kMaxDirectories = 13;
-    bool Motorola = false;
-    bool InteropTHM = false;
-    uint64_t Directories[kMaxDirectories] = {};
-    int fDirectoryCount = 0;
+    struct Walk {
+        bool Motorola = false;            // byte order of the TIFF data
+        bool InteropTHM = false;          // the interoperability index said "THM"
+        uint64_t Directories[kMaxDirectories] = {};  // found so far, read in order
+        int DirectoryCount = 0;
+    };
+    Walk fWalk;
     TExifFile fFile;
 };

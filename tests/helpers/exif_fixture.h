@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "exif/tiff_type.h"
+
 namespace exif_fixture {
 
-// TIFF field types.
-enum Type : uint16_t {
-    kByte = 1, kAscii = 2, kShort = 3, kLong = 4, kRational = 5, kSByte = 6,
-    kUndefined = 7, kSShort = 8, kSLong = 9, kSRational = 10, kFloat = 11, kDouble = 12,
-};
+// TIFF field types, as the reader names them.
+using tiff::Type;
+using enum tiff::Type;
 
 // Integers in a chosen byte order.
 std::string U16(uint16_t v, bool motorola);

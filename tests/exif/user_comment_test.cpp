@@ -112,3 +112,30 @@ TEST_F(UserCommentTest, ACommentThatIsNotHexadecimalIsAnError)
     b.AddAscii(ifd0, 0x9286, "ASCII   Hello");
     EXPECT_EQ(ReadError(WrapJpeg(b.Build())), "'$AS' は整数ではありません");
 }
+
+// A comment stored as text is read as hexadecimal: the character code and
+// ASCII or JIS text two digits at a time, Unicode text four at a time; the
+// text of an unknown code is not looked at.
+TEST_F(UserCommentTest, HexadecimalTextIsReadInTheGroupsOfItsCode)
+{
+    const struct {
+        const char* hex;
+        const char* error;
+        const char* comment;
+    } cases[] = {
+        {"556E69636F646500" "004100G1", "'$00G1' は整数ではありません", ""},
+        {"4A49530000000000" "411G", "'$1G' は整数ではありません", ""},
+        {"4153434949000000" "41Z0", "'$Z0' は整数ではありません", ""},
+        {"41534349490000Q0" "4142", "'$Q0' は整数ではありません", ""},
+        {"58595A0000000000" "ZZZZ", "", ""},
+        {"556E69636F646500" "41004200", "", "AB"},   // units in the file's (Intel) byte order
+        {"4153434949000000" "410042", "", "AB"},
+    };
+    for (const auto& c : cases) {
+        TiffBuilder b;
+        int ifd0 = b.AddIfd();
+        b.AddAscii(ifd0, 0x9286, c.hex);
+        EXPECT_EQ(ReadError(WrapJpeg(b.Build())), c.error) << c.hex;
+        EXPECT_EQ(exif.UserComment(), c.comment) << c.hex;
+    }
+}

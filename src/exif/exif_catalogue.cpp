@@ -2,7 +2,6 @@
 #include "exif/exif_catalogue.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <vector>
 
@@ -126,44 +125,16 @@ const TExifInfo::TagRow* TExifInfo::Catalogue(size_t& size)
     return kRows;
 }
 
-namespace {
-
-// Slots of the tag index: a quarter full at most, so a probe rarely goes on.
-constexpr size_t kTagSlots = 256;
-
-size_t TagSlot(uint16_t tag)
-{
-    return (tag * 0x9E3779B1u) >> 24;
-}
-
-}  // namespace
-
+// The rows are sorted by tag: a binary search finds the first row of a tag.
 const TExifInfo::TagRow* TExifInfo::FindTag(uint16_t tag, bool first)
 {
     size_t size;
     const TagRow* rows = Catalogue(size);
-    // Open addressing on the tag: 1 + the index of the first row of each tag.
-    static const auto kIndex = [rows, size] {
-        std::array<uint16_t, kTagSlots> index{};
-        for (size_t i = 0; i < size; ++i) {
-            if (i > 0 && rows[i - 1].tag == rows[i].tag)
-                continue;
-            size_t slot = TagSlot(rows[i].tag);
-            while (index[slot] != 0)
-                slot = (slot + 1) % kTagSlots;
-            index[slot] = static_cast<uint16_t>(i + 1);
-        }
-        return index;
-    }();
-    for (size_t slot = TagSlot(tag); kIndex[slot] != 0; slot = (slot + 1) % kTagSlots) {
-        const TagRow* row = rows + (kIndex[slot] - 1);
-        if (row->tag != tag)
-            continue;
-        for (const TagRow* end = rows + size; row != end && row->tag == tag; ++row)
-            if (row->where == Where::Any || (row->where == Where::First) == first)
-                return row;
-        return nullptr;
-    }
+    const TagRow* end = rows + size;
+    const TagRow* row = std::lower_bound(rows, end, tag, [](const TagRow& r, uint16_t t) { return r.tag < t; });
+    for (; row != end && row->tag == tag; ++row)
+        if (row->where == Where::Any || (row->where == Where::First) == first)
+            return row;
     return nullptr;
 }
 

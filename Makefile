@@ -1,8 +1,10 @@
 # Kaltemor: make run | make test | make bench | make fuzz | make test-sanitize
+#           make install [PREFIX=/usr/local] | make uninstall | make deb
 BUILD ?= build
 JOBS ?= 2
+PREFIX ?= /usr/local
 
-.PHONY: deps build run test test-sanitize bench fuzz clean
+.PHONY: deps build run test test-sanitize bench fuzz install uninstall deb clean
 
 deps:
 	@tools/install-deps.sh build
@@ -35,6 +37,20 @@ bench:
 fuzz:
 	@tools/install-deps.sh build test fuzz
 	fuzz/run $${FUZZ_SECONDS:-60}
+
+# The installed copy keeps its settings in ~/.config/Kaltemor/Env/.
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
+uninstall:
+	@[ -f $(BUILD)/install_manifest.txt ] || { echo "uninstall: no $(BUILD)/install_manifest.txt (nothing installed from this build)"; exit 1; }
+	xargs -d '\n' rm -fv -- < $(BUILD)/install_manifest.txt
+
+# kaltemor_<version>_<arch>.deb in this folder.
+deb: build
+	@tools/install-deps.sh build package
+	cpack --config $(BUILD)/CPackConfig.cmake -G DEB -B $(BUILD)/deb
+	cp $(BUILD)/deb/kaltemor_*.deb .
 
 clean:
 	rm -rf $(BUILD) build-sanitize build-fuzz

@@ -16,7 +16,7 @@ bool IsFolder(const std::string& path)
 
 } // namespace
 
-std::string SettingsFilePath() { return ExeDir() + "Env/Kaltemor.ini"; }
+std::string SettingsFilePath() { return EnvParentDir() + "Env/Kaltemor.ini"; }
 
 WindowPlace ReadSettingsFile()
 {
@@ -37,7 +37,7 @@ WindowPlace ReadSettingsFile()
 
 void WriteSettingsFile(const WindowPlace& mainWindow)
 {
-    if (!IsFolder(ExeDir() + "Env"))
+    if (!IsFolder(EnvParentDir() + "Env"))
         return;
     TIniFile ini(SettingsFilePath());
     ini.WriteString("Option", "gMoveDir", gMoveDir);

@@ -11,8 +11,8 @@ build=${1:-$top/build}
 corpus="$top/../shared/corpus/exif-samples"
 out="$top/docs/kaltemor-main-window.png"
 pictures="Canon_40D.jpg Canon_DIGITAL_IXUS_400.jpg Pentax_K10D.jpg Ricoh_Caplio_RR330.jpg"
-# The second entry of the sorted list (the yellow motorcycle) is previewed.
-downs=1
+# The third entry of the sorted list (a white rose) is previewed.
+downs=2
 
 if [ -z "${KALTEMOR_SCREENSHOT_INNER:-}" ]; then
     [ -x "$build/Kaltemor" ] || { echo "screenshot: no $build/Kaltemor; run make build first" >&2; exit 1; }
@@ -20,10 +20,10 @@ if [ -z "${KALTEMOR_SCREENSHOT_INNER:-}" ]; then
         [ -f "$corpus/$p" ] || { echo "screenshot: $corpus/$p is missing" >&2; exit 1; }
     done
     # A fixed folder name, so the path shown in the window is the same every time.
-    photos=/tmp/kaltemor-screenshot/DCIM
+    photos=/tmp/kaltemor-shot/DCIM
     app=$(mktemp -d)
-    trap 'rm -rf "$app" /tmp/kaltemor-screenshot' EXIT
-    rm -rf /tmp/kaltemor-screenshot
+    trap 'rm -rf "$app" /tmp/kaltemor-shot' EXIT
+    rm -rf /tmp/kaltemor-shot
     mkdir -p "$photos"
     for p in $pictures; do cp "$corpus/$p" "$photos/"; done
     cp "$build/Kaltemor" "$app/Kaltemor"

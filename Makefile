@@ -38,13 +38,17 @@ fuzz:
 	@tools/install-deps.sh build test fuzz
 	fuzz/run $${FUZZ_SECONDS:-60}
 
-# The installed copy keeps its settings in ~/.config/Kaltemor/Env/.
+# The installed copy keeps its settings in ~/.config/Kaltemor/Env/. The list
+# of installed files is kept apart: tests and `make deb` install elsewhere
+# and rewrite CMake's own install_manifest.txt.
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
+	cp $(BUILD)/install_manifest.txt $(BUILD)/installed-files.txt
 
 uninstall:
-	@[ -f $(BUILD)/install_manifest.txt ] || { echo "uninstall: no $(BUILD)/install_manifest.txt (nothing installed from this build)"; exit 1; }
-	xargs -d '\n' rm -fv -- < $(BUILD)/install_manifest.txt
+	@[ -f $(BUILD)/installed-files.txt ] || { echo "uninstall: no $(BUILD)/installed-files.txt (nothing installed from this build)"; exit 1; }
+	xargs -d '\n' rm -fv -- < $(BUILD)/installed-files.txt
+	rm -f $(BUILD)/installed-files.txt
 
 # kaltemor_<version>_<arch>.deb in this folder.
 deb: build

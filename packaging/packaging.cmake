@@ -30,7 +30,7 @@ foreach(size IN LISTS KALTEMOR_ICON_SIZES)
   list(APPEND KICON_FILES ${KPACKAGING_OUT}/icons/hicolor/${size}x${size}/apps/${KALTEMOR_APP_ID}.png)
 endforeach()
 add_custom_command(OUTPUT ${KICON_FILES}
-  COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen
+  COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0
           $<TARGET_FILE:kaltemor-icons> ${KPACKAGING_OUT}/icons/hicolor ${KALTEMOR_APP_ID} ${KALTEMOR_ICON_SIZES}
   DEPENDS kaltemor-icons
   COMMENT "Drawing the launcher icons")

@@ -32,7 +32,12 @@ if [ "$(id -u)" -eq 0 ]; then
 else
     as_user=()
 fi
-"${as_user[@]}" env -i PATH="$prefix/bin:/usr/bin:/bin" HOME="$home" LANG=C.UTF-8 \
+# A clean environment, keeping only the sanitizers' settings of a checked build.
+keep=()
+for name in ASAN_OPTIONS UBSAN_OPTIONS; do
+    [ -z "${!name:-}" ] || keep+=("$name=${!name}")
+done
+"${as_user[@]}" env -i PATH="$prefix/bin:/usr/bin:/bin" HOME="$home" LANG=C.UTF-8 "${keep[@]}" \
     xvfb-run -a -s "-screen 0 1024x768x24" \
     bash "$here/installed_session.sh" "$prefix" "$photos" "$here/../smoke/smoke_lib.sh" \
     || fail "the session as an ordinary user failed"

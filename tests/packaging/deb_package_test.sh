@@ -62,6 +62,10 @@ program=${exec_line#Exec=}
 grep -q "<release version=\"$version\"" "$root/usr/share/metainfo/$id.metainfo.xml" \
     || fail "the metadata lacks release $version"
 
+# The metadata, its launcher and its icons checked together, as they lie.
+command -v appstreamcli >/dev/null || fail "appstreamcli is not installed (tools/install-deps.sh test)"
+appstreamcli validate-tree --no-net --strict "$root" || fail "appstreamcli rejects the unpacked tree"
+
 # Each icon is a PNG of its folder's size (width and height at bytes 16..23).
 for size in $sizes; do
     png="$root/usr/share/icons/hicolor/${size}x${size}/apps/$id.png"

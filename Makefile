@@ -1,10 +1,12 @@
 # Kaltemor: make run | make test | make bench | make fuzz | make test-sanitize
+#           make install [PREFIX=/usr/local] | make uninstall | make deb
 BUILD ?= build
 JOBS ?= 2
+PREFIX ?= /usr/local
 # Extra cmake settings, e.g. CMAKE_ARGS=-DKALTEMOR_WERROR=ON (as CI does).
 CMAKE_ARGS ?=
 
-.PHONY: deps build run test test-sanitize bench fuzz clean
+.PHONY: deps build run test test-sanitize bench fuzz install uninstall deb clean
 
 deps:
 	@tools/install-deps.sh build
@@ -37,6 +39,24 @@ bench:
 fuzz:
 	@tools/install-deps.sh build test fuzz
 	fuzz/run $${FUZZ_SECONDS:-60}
+
+# The installed copy keeps its settings in ~/.config/Kaltemor/Env/. The list
+# of installed files is kept apart: tests and `make deb` install elsewhere
+# and rewrite CMake's own install_manifest.txt.
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
+	cp $(BUILD)/install_manifest.txt $(BUILD)/installed-files.txt
+
+uninstall:
+	@[ -f $(BUILD)/installed-files.txt ] || { echo "uninstall: no $(BUILD)/installed-files.txt (nothing installed from this build)"; exit 1; }
+	xargs -d '\n' rm -fv -- < $(BUILD)/installed-files.txt
+	rm -f $(BUILD)/installed-files.txt
+
+# kaltemor_<version>_<arch>.deb in this folder.
+deb: build
+	@tools/install-deps.sh build package
+	cpack --config $(BUILD)/CPackConfig.cmake -G DEB -B $(BUILD)/deb
+	cp $(BUILD)/deb/kaltemor_*.deb .
 
 clean:
 	rm -rf $(BUILD) build-sanitize build-fuzz

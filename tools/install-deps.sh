@@ -1,11 +1,13 @@
 #!/bin/sh
 # Installs the Debian packages Kaltemor needs to build, test and benchmark.
 # Does nothing when every package is already present.
-# Usage: tools/install-deps.sh [build|test|bench|fuzz]...   (default: build)
+# Usage: tools/install-deps.sh [build|test|package|bench|fuzz]...   (default: build)
 set -eu
 
 BUILD_PKGS="cmake make g++ pkg-config qt6-base-dev libjpeg62-turbo-dev libicu-dev libwmf-dev fonts-ipafont-gothic fonts-urw-base35"
-TEST_PKGS="libgtest-dev xvfb xauth xdotool xclip x11-utils imagemagick"
+TEST_PKGS="libgtest-dev xvfb xauth xdotool xclip x11-utils imagemagick desktop-file-utils appstream dpkg-dev file"
+# Building the Debian package: CPack needs dpkg-shlibdeps (dpkg-dev) and file.
+PACKAGE_PKGS="dpkg-dev file"
 BENCH_PKGS="jhead exiv2 libjpeg-turbo-progs hyperfine imagemagick python3"
 FUZZ_PKGS="clang libclang-rt-14-dev"
 
@@ -14,6 +16,7 @@ for set in "$@"; do
   case "$set" in
     build) ;;
     test) want="$want $TEST_PKGS" ;;
+    package) want="$want $PACKAGE_PKGS" ;;
     bench) want="$want $TEST_PKGS $BENCH_PKGS" ;;
     fuzz) want="$want $TEST_PKGS $FUZZ_PKGS" ;;
     *) echo "install-deps: unknown set '$set'" >&2; exit 2 ;;

@@ -5,12 +5,14 @@
 
 namespace {
 
-QPixmap DrawApplicationIcon()
+// Drawn on a 32-unit grid and scaled, so every size is drawn, not stretched.
+QPixmap DrawApplicationIcon(int size)
 {
-    QPixmap pixmap(32, 32);
+    QPixmap pixmap(size, size);
     pixmap.fill(Qt::transparent);
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
+    p.scale(size / 32.0, size / 32.0);
 
     // Camera body with its viewfinder hump.
     p.setPen(QPen(QColor(0x20, 0x20, 0x30), 1));
@@ -61,7 +63,12 @@ QPixmap DrawOptionGlyph()
 
 QIcon ApplicationIcon()
 {
-    return QIcon(DrawApplicationIcon());
+    return QIcon(DrawApplicationIcon(32));
+}
+
+QPixmap ApplicationIconPixmap(int size)
+{
+    return DrawApplicationIcon(size);
 }
 
 QIcon OptionGlyph()

@@ -281,7 +281,7 @@ void TForm1::ConnectHandlers()
 
 void TForm1::FormCreate()
 {
-    const std::string env = ExeDir() + "Env";
+    const std::string env = EnvParentDir() + "Env";
     if (!FolderExists(env))
         ForceDirectories(env);
     if (!FolderExists(env))
@@ -427,14 +427,14 @@ void TForm1::UpdateHistry()
 
 void TForm1::HistLoad()
 {
-    SetEntries(ComboBox1, ReadHistoryFile(ExeDir() + "Env/Hist1.dat"));
-    SetEntries(ComboBox2, ReadHistoryFile(ExeDir() + "Env/Hist2.dat"));
+    SetEntries(ComboBox1, ReadHistoryFile(EnvParentDir() + "Env/Hist1.dat"));
+    SetEntries(ComboBox2, ReadHistoryFile(EnvParentDir() + "Env/Hist2.dat"));
 }
 
 void TForm1::HistSave()
 {
-    WriteHistoryFile(ExeDir() + "Env/Hist1.dat", Entries(ComboBox1));
-    WriteHistoryFile(ExeDir() + "Env/Hist2.dat", Entries(ComboBox2));
+    WriteHistoryFile(EnvParentDir() + "Env/Hist1.dat", Entries(ComboBox1));
+    WriteHistoryFile(EnvParentDir() + "Env/Hist2.dat", Entries(ComboBox2));
 }
 
 void TForm1::ComboBox1DropDown()

@@ -1,11 +1,33 @@
 #include "platform/paths.h"
 
 #include <climits>
+#include <cstdlib>
+#include <pwd.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 std::string gExeDirOverride;
+EnvPlace gEnvPlace = EnvPlace::BesideExecutable;
+
+std::string WithSlash(std::string folder)
+{
+    if (!folder.empty() && folder.back() != '/')
+        folder += '/';
+    return folder;
 }
+
+std::string HomeFromPasswordDatabase()
+{
+    long size = sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buf(size > 0 ? static_cast<size_t>(size) : 16384);
+    passwd entry {};
+    passwd* found = nullptr;
+    if (getpwuid_r(getuid(), &entry, buf.data(), buf.size(), &found) != 0 || !found || !found->pw_dir)
+        return {};
+    return found->pw_dir;
+}
+} // namespace
 
 std::string ExePath()
 {
@@ -26,6 +48,29 @@ std::string ExeDir()
 }
 
 void SetExeDirForTesting(const std::string& dirWithSlash) { gExeDirOverride = dirWithSlash; }
+
+void SetEnvPlace(EnvPlace place) { gEnvPlace = place; }
+
+EnvPlace CurrentEnvPlace() { return gEnvPlace; }
+
+std::string UserConfigDir(const char* xdgConfigHome, const char* home)
+{
+    // Relative values are not valid XDG base folders and are ignored.
+    if (xdgConfigHome && xdgConfigHome[0] == '/')
+        return WithSlash(xdgConfigHome);
+    std::string homeDir = home && home[0] == '/' ? std::string(home) : HomeFromPasswordDatabase();
+    if (homeDir.empty())
+        return {};
+    return WithSlash(homeDir) + ".config/";
+}
+
+std::string EnvParentDir()
+{
+    if (gEnvPlace == EnvPlace::BesideExecutable)
+        return ExeDir();
+    const std::string config = UserConfigDir(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
+    return config.empty() ? ExeDir() : config + "Kaltemor/";
+}
 
 std::string TitleFromExePath(const std::string& path)
 {

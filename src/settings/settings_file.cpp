@@ -5,7 +5,7 @@
 #include "settings/inifile.h"
 #include "settings/options.h"
 
-std::string SettingsFilePath() { return ExeDir() + "Env/Kaltemor.ini"; }
+std::string SettingsFilePath() { return EnvParentDir() + "Env/Kaltemor.ini"; }
 
 WindowPlace ReadSettingsFile()
 {
@@ -26,7 +26,7 @@ WindowPlace ReadSettingsFile()
 
 void WriteSettingsFile(const WindowPlace& mainWindow)
 {
-    if (!FolderExists(ExeDir() + "Env"))
+    if (!FolderExists(EnvParentDir() + "Env"))
         return;
     TIniFile ini(SettingsFilePath());
     ini.WriteString("Option", "gMoveDir", gMoveDir);

@@ -7,6 +7,7 @@
 
 #include "exif/user_comment.h"
 #include "platform/ascii.h"
+#include "platform/byte_order.h"
 
 namespace {
 
@@ -258,10 +259,10 @@ std::string TExifInfo::DecodeUserCommentBytes(std::string_view bytes) const
         AppendWithoutZeros(text, data);
     } else if (EqualsIgnoringAsciiCase(code, "Unicode")) {
         text.reserve(data.size() * 3 / 2);
-        for (size_t i = 0; i + 1 < data.size(); i += 2) {
-            const uint8_t b0 = static_cast<uint8_t>(data[i]), b1 = static_cast<uint8_t>(data[i + 1]);
-            AppendUtf16Unit(text, static_cast<uint16_t>(fWalk.Motorola ? b0 << 8 | b1 : b1 << 8 | b0));
-        }
+        const auto* units = reinterpret_cast<const uint8_t*>(data.data());
+        const ByteOrder order = fWalk.Motorola ? ByteOrder::BigEndian : ByteOrder::LittleEndian;
+        for (size_t i = 0; i + 1 < data.size(); i += 2)
+            AppendUtf16Unit(text, static_cast<uint16_t>(ReadUnsigned(units + i, 2, order)));
     } else if (EqualsIgnoringAsciiCase(code, "JIS")) {
         text = ShiftJisToUtf8(JisToShiftJis(data));
     }

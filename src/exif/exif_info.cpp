@@ -5,6 +5,7 @@
 
 #include "exif/exif_catalogue.h"
 #include "exif/tiff_type.h"
+#include "platform/ascii.h"
 #include "platform/byte_order.h"
 #include "platform/exception.h"
 
@@ -32,15 +33,7 @@ int HexDigit(char c)
 
 bool IsExifIdentifier(const uint8_t* id)
 {
-    static const char kExif[] = "exif";
-    for (int i = 0; i < 4; ++i) {
-        uint8_t b = id[i];
-        if (b >= 'A' && b <= 'Z')
-            b = static_cast<uint8_t>(b - 'A' + 'a');
-        if (b != static_cast<uint8_t>(kExif[i]))
-            return false;
-    }
-    return id[4] == 0;
+    return EqualsIgnoringAsciiCase({reinterpret_cast<const char*>(id), 4}, "exif") && id[4] == 0;
 }
 
 uint32_t UnitSize(uint8_t type)

@@ -23,3 +23,9 @@ add_executable(safety_link_fallback_tests
 target_link_libraries(safety_link_fallback_tests PRIVATE kaltemor_core kaltemor_test_helpers GTest::gtest_main)
 target_compile_definitions(safety_link_fallback_tests PRIVATE KALTEMOR_TEST_DISK_DIR="${CMAKE_BINARY_DIR}")
 gtest_discover_tests(safety_link_fallback_tests DISCOVERY_MODE PRE_TEST TEST_PREFIX "safety_link_fallback." PROPERTIES TIMEOUT 900)
+
+# Replaces read, link and renameat2 for the whole program, so it gets a binary of its own.
+add_executable(safety_source_change_tests ${CMAKE_CURRENT_LIST_DIR}/source_change_test.cpp)
+target_link_libraries(safety_source_change_tests PRIVATE kaltemor_core kaltemor_test_helpers GTest::gtest_main ${CMAKE_DL_LIBS})
+target_compile_definitions(safety_source_change_tests PRIVATE KALTEMOR_TEST_DISK_DIR="${CMAKE_BINARY_DIR}")
+gtest_discover_tests(safety_source_change_tests DISCOVERY_MODE PRE_TEST TEST_PREFIX "safety_source_change.")

@@ -4,8 +4,8 @@
 # Usage: tools/install-deps.sh [build|test|bench|fuzz]...   (default: build)
 set -eu
 
-BUILD_PKGS="cmake make g++ pkg-config qt6-base-dev libjpeg62-turbo-dev libicu-dev libwmf-dev fonts-ipafont-gothic fonts-urw-base35"
-TEST_PKGS="libgtest-dev xvfb xauth xdotool x11-utils imagemagick"
+BUILD_PKGS="cmake make g++ pkg-config qt6-base-dev libjpeg62-turbo-dev libicu-dev libwmf-dev fonts-ipafont-gothic fonts-urw-base35 qt6-translations-l10n"
+TEST_PKGS="libgtest-dev xvfb xauth xdotool x11-utils imagemagick openbox"
 BENCH_PKGS="jhead exiv2 libjpeg-turbo-progs hyperfine imagemagick python3"
 FUZZ_PKGS="clang libclang-rt-14-dev"
 

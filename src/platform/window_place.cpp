@@ -1,0 +1,119 @@
+#include "platform/window_place.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QMetaObject>
+#include <QPointer>
+#include <QWidget>
+
+
+namespace {
+
+QMargins MarginsOf(const QWidget* window)
+{
+    const QRect frame = window->frameGeometry();
+    const QRect client = window->geometry();
+    return {client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+            frame.bottom() - client.bottom()};
+}
+
+// Watches one window until it is shown with its real frame, then runs the
+// action once, outside the event that told.
+class FrameWatch : public QObject {
+public:
+    FrameWatch(QWidget* window, std::function<void(const QMargins&)> action)
+        : QObject(window), window_(window), action_(std::move(action))
+    {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != window_ || done_)
+            return false;
+        switch (event->type()) {
+        case QEvent::Hide:
+            Finish();
+            break;
+        case QEvent::Show:
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Paint:
+        case QEvent::WindowActivate:
+            // Qt learns the frame without always telling by a move event.
+            if (window_->isVisible() && !MarginsOf(window_).isNull()) {
+                Finish();
+                QMetaObject::invokeMethod(
+                    window_, [window = window_, action = action_] {
+                        if (window && window->isVisible())
+                            action(MarginsOf(window));
+                    },
+                    Qt::QueuedConnection);
+            }
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    void Finish()
+    {
+        done_ = true;
+        window_->removeEventFilter(this);
+        deleteLater();
+    }
+
+    QPointer<QWidget> window_;
+    std::function<void(const QMargins&)> action_;
+    bool done_ = false;
+};
+
+void Place(QWidget* window, const std::function<QPoint(const QMargins&)>& target)
+{
+    window->move(target(FrameMargins(window)));
+    // Until the frame is known Qt may hand the place on as the client area's,
+    // so it is made again once the window manager has framed the window.
+    WhenFramed(window, [window, target](const QMargins& frame) { window->move(target(frame)); });
+}
+
+} // namespace
+
+QMargins FrameMargins(const QWidget* window)
+{
+    if (window->isVisible()) {
+        const QMargins own = MarginsOf(window);
+        if (!own.isNull())
+            return own;
+    }
+    for (const QWidget* other : QApplication::topLevelWidgets()) {
+        if (other == window || !other->isVisible() || other->windowType() == Qt::Popup)
+            continue;
+        const QMargins margins = MarginsOf(other);
+        if (!margins.isNull())
+            return margins;
+    }
+    return {};
+}
+
+void WhenFramed(QWidget* window, std::function<void(const QMargins&)> action)
+{
+    new FrameWatch(window, std::move(action));
+}
+
+void PlaceFrameAt(QWidget* window, QPoint topLeft)
+{
+    Place(window, [topLeft](const QMargins&) { return topLeft; });
+}
+
+void CentreFrameOn(QWidget* window, const QRect& area)
+{
+    const QSize client = window->size();
+    Place(window, [client, area](const QMargins& frame) {
+        QRect outer(QPoint(0, 0), client.grownBy(frame));
+        outer.moveCenter(area.center());
+        return outer.topLeft();
+    });
+}

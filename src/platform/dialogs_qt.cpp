@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QLayout>
 #include <QLibraryInfo>
 #include <QTranslator>
@@ -45,56 +46,70 @@ QMessageBox::Icon IconFor(MsgKind kind)
 // A message box laid out as the program's boxes are: the text wrapped so that
 // the whole box is at most half the screen wide, and the box centred on the
 // screen once its size is final (QMessageBox sizes itself only when shown).
+// QMessageBox re-measures its own label whenever its layout changes and
+// wraps it at its own width, so the text sits in a label of ours.
 class TMessageBox : public QMessageBox {
 public:
-    using QMessageBox::QMessageBox;
+    TMessageBox(QMessageBox::Icon icon, const QString& caption, const QString& text)
+    {
+        setWindowTitle(caption);
+        setIcon(icon);
+        auto* grid = qobject_cast<QGridLayout*>(layout());
+        QLabel* own = findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        if (!grid || !own) {
+            // Not laid out as expected: Qt's label, as plain text.
+            setTextFormat(Qt::PlainText);
+            setText(text);
+            return;
+        }
+        int row = 0, column = 0, rowSpan = 0, columnSpan = 0;
+        grid->getItemPosition(grid->indexOf(own), &row, &column, &rowSpan, &columnSpan);
+        own->hide();
+        // File names can hold markup; the text must never be read as rich text.
+        text_ = new QLabel(this);
+        text_->setObjectName(QStringLiteral("MessageText"));
+        text_->setTextFormat(Qt::PlainText);
+        text_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        text_->setText(text);
+        grid->addWidget(text_, row, column, rowSpan, columnSpan);
+    }
+
+    // Wraps the text so that the box fits into half the screen's width.
+    void FitToHalfScreen(const QScreen* screen)
+    {
+        if (!text_ || !screen)
+            return;
+        const int natural = text_->sizeHint().width();
+        text_->setFixedWidth(1);
+        layout()->activate();
+        const int besides = layout()->minimumSize().width() - 1;
+        const int room = screen->availableGeometry().width() / 2 - besides;
+        text_->setWordWrap(true);
+        text_->setFixedWidth(std::max(1, std::min(natural, room)));
+    }
 
 protected:
     void showEvent(QShowEvent* event) override
     {
         QMessageBox::showEvent(event);
-        FitToHalfScreen();
         if (const QScreen* screen = this->screen())
             CentreFrameOn(this, screen->availableGeometry());
     }
 
 private:
-    void FitToHalfScreen()
-    {
-        auto* label = findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
-        const QScreen* screen = this->screen();
-        if (!label || !screen)
-            return;
-        label->setWordWrap(false);
-        const int natural = label->sizeHint().width();
-        const int besides = width() - label->width();
-        const int room = screen->availableGeometry().width() / 2 - besides;
-        label->setWordWrap(true);
-        label->setFixedWidth(std::max(1, std::min(natural, room)));
-        setMinimumSize(0, 0);
-        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-        layout()->activate();
-        adjustSize();
-        setFixedSize(size());
-    }
+    QLabel* text_ = nullptr;
 };
 
 class QtDialogs final : public UserDialogs {
 public:
     void ShowMessage(MsgKind kind, const std::string& text) override
     {
-        TMessageBox box;
-        box.setWindowTitle(CaptionFor(kind));
-        box.setIcon(IconFor(kind));
-        box.setTextFormat(Qt::PlainText);
-        box.setText(QString::fromStdString(text));
+        TMessageBox box(IconFor(kind), CaptionFor(kind), QString::fromStdString(text));
         box.setWindowModality(Qt::ApplicationModal);
         QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
         box.setDefaultButton(ok);
         box.setEscapeButton(ok);
-        // File names can hold markup; the text must never be read as rich text.
-        if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
-            label->setTextFormat(Qt::PlainText);
+        box.FitToHalfScreen(QGuiApplication::primaryScreen());
         box.exec();
     }
 

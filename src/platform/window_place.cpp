@@ -18,7 +18,7 @@ QMargins MarginsOf(const QWidget* window)
 }
 
 // Watches one window until it is shown with its real frame, then runs the
-// action once, outside the event that told.
+// action once.
 class FrameWatch : public QObject {
 public:
     FrameWatch(QWidget* window, std::function<void(const QMargins&)> action)
@@ -44,9 +44,16 @@ protected:
             // Qt learns the frame without always telling by a move event.
             if (window_->isVisible() && !MarginsOf(window_).isNull()) {
                 Finish();
+                if (event->type() != QEvent::Paint) {
+                    action_(MarginsOf(window_));
+                    break;
+                }
+                // Not from inside a paint: soon after it, unless the window
+                // was moved in between (by the user or the program).
+                const QRect seen = window_->frameGeometry();
                 QMetaObject::invokeMethod(
-                    window_, [window = window_, action = action_] {
-                        if (window && window->isVisible())
+                    window_, [window = window_, action = action_, seen] {
+                        if (window && window->isVisible() && window->frameGeometry() == seen)
                             action(MarginsOf(window));
                     },
                     Qt::QueuedConnection);
@@ -100,6 +107,10 @@ QMargins FrameMargins(const QWidget* window)
 
 void WhenFramed(QWidget* window, std::function<void(const QMargins&)> action)
 {
+    if (window->isVisible() && !MarginsOf(window).isNull()) {
+        action(MarginsOf(window));
+        return;
+    }
     new FrameWatch(window, std::move(action));
 }
 

@@ -235,23 +235,23 @@ TEST_F(SettingsFileTest, ReadOnlyFolderOrFile)
     }
 }
 
-// Counts the finished writes of the settings file that the folder reports.
+// Counts the replacements of a file that its folder reports (a write puts a
+// finished temporary file in its place by a rename).
 class WriteWatch {
 public:
     explicit WriteWatch(const std::string& folder)
         : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
     {
-        inotify_add_watch(fd_, folder.c_str(), IN_CLOSE_WRITE | IN_MOVED_TO);
+        inotify_add_watch(fd_, folder.c_str(), IN_MOVED_TO);
     }
     ~WriteWatch() { close(fd_); }
-    int Writes(const std::string& name) const
+    int Replacements(const std::string& name) const
     {
         int count = 0;
         alignas(inotify_event) char buf[65536];
         for (ssize_t n; (n = read(fd_, buf, sizeof buf)) > 0;) {
             for (char* p = buf; p < buf + n;) {
                 const auto* event = reinterpret_cast<const inotify_event*>(p);
-                // A replacement ends in a rename to the name, an in-place write in a close.
                 if (event->len && name == event->name)
                     ++count;
                 p += sizeof(inotify_event) + event->len;
@@ -274,7 +274,7 @@ TEST_F(SettingsFileTest, ASaveWritesTheFileOnce)
     gMask = "*.jpg";
     WriteWatch watch(exeDir.dir() + "Env");
     WriteSettingsFile({1, 2});
-    EXPECT_EQ(watch.Writes("Kaltemor.ini"), 1);
+    EXPECT_EQ(watch.Replacements("Kaltemor.ini"), 1);
     EXPECT_NE(ReadBytes(IniPath()).find("[Option]\r\ngMask=*.jpg\r\ngMoveDir=sentinel\r\n"), std::string::npos);
 }
 

@@ -180,6 +180,8 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent), FolderDialog1(this)
     // The frame is as large as the client area and the menu need, and fixed.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     ComboBox1->setFocus();
+    // Exists before the settings place it (see window_place.h).
+    create();
 
     Guarded([this] { FormCreate(); });
 }

@@ -5,12 +5,16 @@
 #include <QMetaObject>
 #include <QPointer>
 #include <QWidget>
+#include <QWindow>
 
 
 namespace {
 
 QMargins MarginsOf(const QWidget* window)
 {
+    // Asked of the window system: the widget's own copy can lag behind.
+    if (window->isVisible() && window->windowHandle())
+        return window->windowHandle()->frameMargins();
     const QRect frame = window->frameGeometry();
     const QRect client = window->geometry();
     return {client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
@@ -80,10 +84,19 @@ private:
 
 void Place(QWidget* window, const std::function<QPoint(const QMargins&)>& target)
 {
-    window->move(target(FrameMargins(window)));
-    // Until the frame is known Qt may hand the place on as the client area's,
-    // so it is made again once the window manager has framed the window.
-    WhenFramed(window, [window, target](const QMargins& frame) { window->move(target(frame)); });
+    const QMargins guess = FrameMargins(window);
+    const bool framed = window->isVisible() && !MarginsOf(window).isNull();
+    // A window that exists but has no frame yet is placed by its client area.
+    const QPoint client = window->testAttribute(Qt::WA_WState_Created) && !framed
+        ? QPoint(guess.left(), guess.top()) : QPoint();
+    window->move(target(guess) + client);
+    // Made again once the window manager has framed the window: only then
+    // is the real frame known.
+    WhenFramed(window, [window, target](const QMargins& frame) {
+        // The client area's place, told as such: Qt's own copy of the frame
+        // may not have caught up yet.
+        window->setGeometry(QRect(target(frame) + QPoint(frame.left(), frame.top()), window->size()));
+    });
 }
 
 } // namespace

@@ -1,9 +1,11 @@
 #pragma once
 // Places top-level windows by their outer frame, as the program's positions
 // are meant. A window manager adds the frame only once the window is shown,
-// and Qt may then take a position asked for earlier as the client area's, so
-// each placement is made with the best guess of the frame and made again,
-// once, when the real frame is known.
+// so each placement is made with the best guess of the frame and made again,
+// once, when the real frame is known. Create a window (QWidget::create)
+// before placing it: Qt then asks the window manager to keep the client area
+// where it is put, and Qt's idea of the place stays true; a window placed
+// before it exists can end up elsewhere than Qt believes.
 #include <QMargins>
 #include <QPoint>
 #include <QRect>

@@ -23,8 +23,10 @@ TfrmSetting::TfrmSetting(QWidget* owner)
     BuildControls();
     Guarded([this] { FormCreate(); });
     // Centred over the main window's frame; the size is fixed already.
-    if (owner)
+    if (owner) {
+        create();
         CentreFrameOn(this, owner->window()->frameGeometry());
+    }
     connect(RadioGroup1, &QButtonGroup::idToggled, this, [this](int, bool checked) {
         if (checked)
             Guarded([this] { RadioGroup1Click(); });

@@ -70,8 +70,10 @@ TAboutBox::TAboutBox(QWidget* owner)
     BuildControls();
     Guarded([this] { FormCreate(); });
     // Centred over the main window's frame; the size is fixed already.
-    if (owner)
+    if (owner) {
+        create();
         CentreFrameOn(this, owner->window()->frameGeometry());
+    }
 }
 
 QLabel* TAboutBox::AddLabel(const QString& text, int left, int top, int width, int height)

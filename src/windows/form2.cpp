@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScreen>
+#include <QWindow>
 #include <QScrollArea>
 #include <QShowEvent>
 #include <QStatusBar>
@@ -86,9 +87,13 @@ void TForm2::FormCreate()
         applied_.setWidth(std::min(vWidth, room.width()));
         applied_.setHeight(std::min(vHeight, room.height()));
     }
-    // Until a window manager puts a frame round it, the whole outer size is client.
+    // Until a window manager puts a frame round it, the whole outer size is
+    // client (see showEvent); the window exists first (see window_place.h).
+    create();
     move(applied_.topLeft());
     resize(applied_.size());
+    if (const QWindow* handle = windowHandle(); handle && !handle->frameMargins().isNull())
+        FitFrameToOuterGeometry(handle->frameMargins());
 }
 
 void TForm2::FormShow()
@@ -122,8 +127,9 @@ void TForm2::FormDestroy()
 // frame has the size it was given, and the frame goes where it was asked for.
 void TForm2::FitFrameToOuterGeometry(const QMargins& frame)
 {
-    resize(applied_.size().shrunkBy(frame));
-    move(applied_.topLeft());
+    // The client area's place and size, told as such: Qt's own copy of the
+    // frame may not have caught up yet.
+    setGeometry(QRect(applied_.topLeft() + QPoint(frame.left(), frame.top()), applied_.size().shrunkBy(frame)));
 }
 
 void TForm2::showEvent(QShowEvent* event)

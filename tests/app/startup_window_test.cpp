@@ -79,7 +79,7 @@ TEST_F(MainWindowTest, StoredPlacesAreAppliedAndWrittenBackUnchanged)
     EXPECT_EQ(Form1->y(), 120);
     EXPECT_EQ(Form1->x(), -30);
     EXPECT_EQ(Text(Form1->ComboBox2), "*.JPEG");
-    EXPECT_EQ(Form2->geometry(), QRect(90, 70, 640, 480));
+    EXPECT_EQ(Form2->frameGeometry(), QRect(90, 70, 640, 480));
 
     // The viewer never opened: its geometry goes back as it was read.
     Stop();

@@ -80,7 +80,7 @@ start_window_manager() {
     openbox --sm-disable >/dev/null 2>&1 &
     WM_PID=$!
     trap 'stop_window_manager' EXIT
-    local tenths=100
+    local tenths=300
     until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
         tenths=$(( tenths - 1 ))
         [ "$tenths" -gt 0 ] || fail "openbox did not start"

@@ -63,8 +63,7 @@ expect_centred_over_main() {
     read -r mx my <<< "$(frame_centre "$WIN")"
     read -r dx dy <<< "$(frame_centre "$dialog")"
     local ddx=$(( dx - mx )) ddy=$(( dy - my ))
-    # Measured on the screen, so only where one pixel is one pixel.
-    [ -n "${QT_FONT_DPI:-}" ] || { [ "${ddx#-}" -le 2 ] && [ "${ddy#-}" -le 2 ]; } ||
+    [ "${ddx#-}" -le 2 ] && [ "${ddy#-}" -le 2 ] ||
         fail "$what: centre $dx,$dy, the main window's $mx,$my (QT_FONT_DPI=${QT_FONT_DPI:-})"
     echo "$dialog"
 }

@@ -52,6 +52,8 @@ class TMessageBox : public QMessageBox {
 public:
     TMessageBox(QMessageBox::Icon icon, const QString& caption, const QString& text)
     {
+        // Exists before anything places it (see window_place.h).
+        create();
         setWindowTitle(caption);
         setIcon(icon);
         auto* grid = qobject_cast<QGridLayout*>(layout());

@@ -14,8 +14,10 @@
 #include <QScreen>
 
 #include "platform/messages.h"
-#include "platform/window_place.h"
 #include "platform/paths.h"
+#include "platform/window_place.h"
+
+#include <algorithm>
 
 namespace {
 

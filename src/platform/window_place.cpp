@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <functional>
 
 namespace {
 

@@ -6,16 +6,20 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-bool ReadAll(int fd, std::string& bytes)
+// False on a read error or when the file holds more than limit bytes.
+bool ReadAll(int fd, std::string& bytes, size_t limit)
 {
     char buf[65536];
     for (;;) {
+        if (bytes.size() > limit)
+            return false;
         const ssize_t n = read(fd, buf, sizeof buf);
         if (n < 0 && errno == EINTR)
             continue;
@@ -65,7 +69,11 @@ std::vector<std::string> ReadHistoryFile(const std::string& path)
         return {};
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     std::string bytes;
-    const bool ok = fd >= 0 && ReadAll(fd, bytes);
+    // Only a plain file of a history's size: a device or pipe in its place
+    // (a link to /dev/zero) would be read without end.
+    bool ok = fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode)
+        && static_cast<uint64_t>(st.st_size) <= kHistoryFileLimit
+        && ReadAll(fd, bytes, kHistoryFileLimit);
     if (fd >= 0)
         close(fd);
     if (!ok)
@@ -75,7 +83,7 @@ std::vector<std::string> ReadHistoryFile(const std::string& path)
 
 void WriteHistoryFile(const std::string& path, const std::vector<std::string>& entries)
 {
-    if (!ReplaceFileAtomically(path, FormatHistory(entries)))
+    if (!ReplaceFileContent(path, FormatHistory(entries)))
         throw Exception(FormatMessage("ファイル %s を作成できません", path));
 }
 

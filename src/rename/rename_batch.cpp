@@ -30,6 +30,20 @@ bool IsMoveTemporary(const std::string& name)
         && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
+// The first count characters of a UTF-8 text (all of it when shorter). A byte
+// that continues a character stays with it, so the cut never splits one.
+std::string FirstCharacters(const std::string& text, size_t count)
+{
+    size_t end = 0, seen = 0;
+    while (end < text.size()) {
+        const bool starts = (static_cast<unsigned char>(text[end]) & 0xC0) != 0x80;
+        if (starts && seen++ == count)
+            break;
+        ++end;
+    }
+    return text.substr(0, end);
+}
+
 std::string ReplaceAll(std::string text, const std::string& from, const std::string& to)
 {
     for (size_t pos = text.find(from); pos != std::string::npos; pos = text.find(from, pos + to.size()))
@@ -46,7 +60,7 @@ bool PrepareTargetFolder(const std::string& destination, const std::string& stem
         targetFolder = destination;
         return true;
     }
-    const std::string day = stem.substr(0, 8);
+    const std::string day = FirstCharacters(stem, 8);
     targetFolder = destination + day + "/";
     if (IsPlainName(day) && (fs.FolderExists(targetFolder) || fs.ForceDirectories(targetFolder)))
         return true;

@@ -193,6 +193,19 @@ int CreateTempBeside(const std::string& target, std::string& tempPath)
     return -1;
 }
 
+// Not atomic: only for a file whose folder refuses the temporary file.
+bool OverwriteInPlace(const std::string& target, std::string_view bytes)
+{
+    const int fd = open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    ok = ok && ftruncate(fd, 0) == 0 && WriteAll(fd, bytes) && fsync(fd) == 0;
+    ok = (close(fd) == 0) && ok;
+    return ok;
+}
+
 } // namespace
 
 std::string IniValueFromText(std::string_view raw)
@@ -302,7 +315,7 @@ std::string IniWithValue(std::string_view content, std::string_view section, std
     return result;
 }
 
-bool ReplaceFileAtomically(const std::string& path, std::string_view bytes)
+bool ReplaceFileContent(const std::string& path, std::string_view bytes)
 {
     std::string target = path;
     struct stat st {};
@@ -331,8 +344,12 @@ bool ReplaceFileAtomically(const std::string& path, std::string_view bytes)
 
     std::string tempPath;
     const int fd = CreateTempBeside(target, tempPath);
-    if (fd < 0)
+    if (fd < 0) {
+        // A folder that takes no new names may still hold a file that takes writes.
+        if (exists && (errno == EACCES || errno == EPERM))
+            return OverwriteInPlace(target, bytes);
         return false;
+    }
     bool ok = WriteAll(fd, bytes);
     if (ok && exists) {
         ok = fchmod(fd, st.st_mode & 07777) == 0;
@@ -382,21 +399,38 @@ bool TIniFile::ReadBool(const std::string& section, const std::string& key, bool
     return ReadInteger(section, key, def ? 1 : 0) != 0;
 }
 
+bool IniValueStorable(std::string_view value)
+{
+    return value.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
+}
+
+std::optional<std::string> ReadIniFile(const std::string& path) { return ReadWholeFile(path); }
+
 void TIniFile::WriteString(const std::string& section, const std::string& key, const std::string& value)
 {
+    WriteStrings({{section, key, value}});
+}
+
+void TIniFile::WriteStrings(const std::vector<IniValue>& values)
+{
+    const auto cannotWrite = [this] { return Exception(FormatMessage("%s に書き込めません", path_)); };
     // A line break or NUL would end the line early and could forge other keys.
-    const bool writable = value.find_first_of(std::string_view("\r\n\0", 3)) == std::string::npos;
+    for (const IniValue& v : values)
+        if (!IniValueStorable(v.value))
+            throw cannotWrite();
     struct stat st {};
     std::string content;
-    if (writable && stat(path_.c_str(), &st) == 0) {
+    if (stat(path_.c_str(), &st) == 0) {
         std::optional<std::string> existing = ReadWholeFile(path_);
         if (existing)
             content = std::move(*existing);
         else if (S_ISREG(st.st_mode))
-            throw Exception(FormatMessage("%s に書き込めません", path_));
+            throw cannotWrite();
     }
-    if (!writable || !ReplaceFileAtomically(path_, IniWithValue(content, section, key, value)))
-        throw Exception(FormatMessage("%s に書き込めません", path_));
+    for (const IniValue& v : values)
+        content = IniWithValue(content, v.section, v.key, v.value);
+    if (!ReplaceFileContent(path_, content))
+        throw cannotWrite();
 }
 
 void TIniFile::WriteInteger(const std::string& section, const std::string& key, int32_t value)

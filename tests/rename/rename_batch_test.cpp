@@ -185,6 +185,12 @@ const Scenario kScenarios[] = {
      .files = {{"in/a.jpg", "2003:1"}},
      .entries = {"a.jpg"},
      .tree = {"in/", "in/20031/", "in/20031/20031.jpg <- in/a.jpg", "out/"}},
+    // Full-width digits are three bytes each: the day folder takes eight characters.
+    {.title = "DayFolderIsEightCharactersNotBytes",
+     .subFolder = true,
+     .files = {{"in/a.jpg", "２００３:０６:１９ 22:22:17"}},
+     .entries = {"a.jpg"},
+     .tree = {"in/", "in/２００３０６１９/", "in/２００３０６１９/２００３０６１９-222217.jpg <- in/a.jpg", "out/"}},
     {.title = "BlanksAndColonsGiveHyphensOnly",
      .subFolder = true,
      .files = {{"in/a.jpg", "  : "}},

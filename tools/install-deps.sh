@@ -4,8 +4,8 @@
 # Usage: tools/install-deps.sh [build|test|package|bench|fuzz]...   (default: build)
 set -eu
 
-BUILD_PKGS="cmake make g++ pkg-config qt6-base-dev libjpeg62-turbo-dev libicu-dev libwmf-dev fonts-ipafont-gothic fonts-urw-base35"
-TEST_PKGS="libgtest-dev xvfb xauth xdotool xclip x11-utils imagemagick desktop-file-utils appstream dpkg-dev file"
+BUILD_PKGS="cmake make g++ pkg-config qt6-base-dev libjpeg62-turbo-dev libicu-dev libwmf-dev fonts-ipafont-gothic fonts-urw-base35 qt6-translations-l10n"
+TEST_PKGS="libgtest-dev xvfb xauth xdotool xclip x11-utils imagemagick openbox desktop-file-utils appstream dpkg-dev file"
 # Building the Debian package: CPack needs dpkg-shlibdeps (dpkg-dev) and file.
 PACKAGE_PKGS="dpkg-dev file"
 BENCH_PKGS="jhead exiv2 libjpeg-turbo-progs hyperfine imagemagick python3"

@@ -25,6 +25,8 @@ TApplication::TApplication(char* program)
 {
     QApplication::setWindowIcon(ApplicationIcon());
     QApplication::setFont(ProgramFont());
+    // Standard dialogs and context menus speak the program's language.
+    InstallQtTranslations();
     InstallQtDialogs();
 }
 

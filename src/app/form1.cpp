@@ -127,6 +127,12 @@ QComboBox* MakeHistoryBox(QComboBox* box, QWidget* parent)
 {
     box->setParent(parent);
     box->setEditable(true);
+    // The text is exactly what was typed or chosen from the list: no inline
+    // completion, and no swapping the text for an entry that matches it with
+    // letter case ignored when the box loses the focus or Enter is pressed.
+    box->setCompleter(nullptr);
+    QObject::disconnect(box->lineEdit(), &QLineEdit::editingFinished, box, nullptr);
+    QObject::disconnect(box->lineEdit(), &QLineEdit::returnPressed, box, nullptr);
     // Only a listing adds to a history, never the Enter key.
     box->setInsertPolicy(QComboBox::NoInsert);
     box->setMaxVisibleItems(kDropDownRows);
@@ -174,6 +180,8 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent), FolderDialog1(this)
     // The frame is as large as the client area and the menu need, and fixed.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     ComboBox1->setFocus();
+    // Exists before the settings place it (see window_place.h).
+    create();
 
     Guarded([this] { FormCreate(); });
 }

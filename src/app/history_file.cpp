@@ -39,7 +39,7 @@ std::vector<std::string> ReadHistoryFile(const std::string& path)
 {
     if (!PathExists(path))
         return {};
-    const std::optional<std::string> bytes = ReadRegularFile(path);
+    const std::optional<std::string> bytes = ReadRegularFile(path, kHistoryFileLimit);
     if (!bytes)
         throw Exception(FormatMessage("ファイル %s は開けません", path));
     return ParseHistory(*bytes);
@@ -47,7 +47,7 @@ std::vector<std::string> ReadHistoryFile(const std::string& path)
 
 void WriteHistoryFile(const std::string& path, const std::vector<std::string>& entries)
 {
-    if (!ReplaceFileAtomically(path, FormatHistory(entries)))
+    if (!ReplaceFileContent(path, FormatHistory(entries)))
         throw Exception(FormatMessage("ファイル %s を作成できません", path));
 }
 

@@ -13,8 +13,12 @@ std::vector<std::string> ParseHistory(std::string_view bytes);
 // Each entry followed by CR LF; no entries give no bytes.
 std::string FormatHistory(const std::vector<std::string>& entries);
 
+// Largest history file read: far beyond any list of folders a person keeps.
+inline constexpr size_t kHistoryFileLimit = 1024 * 1024;
+
 // A missing file is an empty history. Throws Exception("ファイル <path> は開けません")
-// when the file exists but cannot be read.
+// when the file exists but cannot be read, is no regular file or is larger
+// than kHistoryFileLimit.
 std::vector<std::string> ReadHistoryFile(const std::string& path);
 // Creates the file anew. Throws Exception("ファイル <path> を作成できません").
 void WriteHistoryFile(const std::string& path, const std::vector<std::string>& entries);

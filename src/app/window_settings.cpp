@@ -1,17 +1,21 @@
 #include "app/window_settings.h"
 
 #include "app/form1.h"
+#include "platform/messages.h"
+#include "platform/window_place.h"
 #include "settings/settings_file.h"
 
 void LoadSettings()
 {
     const WindowPlace place = ReadSettingsFile();
-    // Top first, then left; the outer frame is placed as read.
-    Form1->move(Form1->x(), place.top);
-    Form1->move(place.left, Form1->y());
+    // The outer frame is placed as read, also once a window manager framed it.
+    PlaceFrameAt(Form1, QPoint(place.left, place.top));
 }
 
 void SaveSettings()
 {
-    WriteSettingsFile(WindowPlace{Form1->y(), Form1->x()});
+    const std::vector<std::string> kept = WriteSettingsFile(WindowPlace{Form1->y(), Form1->x()});
+    // Every other value is stored; the user learns which one is not, and why.
+    if (!kept.empty())
+        ShowMessage(MsgKind::Error, KeptValuesMessage(kept));
 }

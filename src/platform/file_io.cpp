@@ -157,7 +157,23 @@ FileDescriptor CreateTempBeside(const std::string& target, std::string& tempPath
     return FileDescriptor();
 }
 
-bool ReplaceFileAtomically(const std::string& path, std::string_view bytes)
+namespace {
+
+// Not atomic: only for a file whose folder refuses the temporary file.
+bool OverwriteInPlace(const std::string& target, std::string_view bytes)
+{
+    FileDescriptor file(::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK));
+    if (!file.ok())
+        return false;
+    bool ok = RegularFileSize(file.get()).has_value();
+    ok = ok && ::ftruncate(file.get(), 0) == 0 && WriteAll(file.get(), bytes) && ::fsync(file.get()) == 0;
+    ok = file.Close() && ok;
+    return ok;
+}
+
+} // namespace
+
+bool ReplaceFileContent(const std::string& path, std::string_view bytes)
 {
     std::string target = path;
     struct stat st {};
@@ -186,8 +202,12 @@ bool ReplaceFileAtomically(const std::string& path, std::string_view bytes)
 
     std::string tempPath;
     FileDescriptor temp = CreateTempBeside(target, tempPath);
-    if (!temp.ok())
+    if (!temp.ok()) {
+        // A folder that takes no new names may still hold a file that takes writes.
+        if (exists && (errno == EACCES || errno == EPERM))
+            return OverwriteInPlace(target, bytes);
         return false;
+    }
     bool ok = WriteAll(temp.get(), bytes);
     if (ok && exists) {
         ok = ::fchmod(temp.get(), st.st_mode & 07777) == 0;

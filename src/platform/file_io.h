@@ -60,6 +60,8 @@ FileDescriptor CreateTempBeside(const std::string& target, std::string& tempPath
 // Replaces the file at path with bytes so that a crash never leaves it half
 // written: a temporary file in the same folder, flushed, renamed over it. The
 // existing file must be writable itself; its permissions carry over. A link
-// is followed, so the file it names is replaced. False (errno set) on failure,
-// leaving the old file and no temporary behind.
-bool ReplaceFileAtomically(const std::string& path, std::string_view bytes);
+// is followed, so the file it names is replaced. When the folder refuses the
+// temporary file but the file itself takes writes, the file is rewritten in
+// place (truncated, written, flushed). False (errno set) on failure; a failed
+// replacement leaves the old file and no temporary behind.
+bool ReplaceFileContent(const std::string& path, std::string_view bytes);

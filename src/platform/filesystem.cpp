@@ -1,6 +1,8 @@
 #include "platform/filesystem.h"
 
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <random>
 #include <string_view>
@@ -9,6 +11,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -52,6 +55,7 @@ public:
     }
     int get() const { return fd_; }
     bool ok() const { return fd_ >= 0; }
+    void Release() { fd_ = -1; }
     // close() can report a failed write-back (NFS, quota), so its result counts.
     bool Close()
     {
@@ -111,15 +115,17 @@ std::string RandomTag()
     return tag;
 }
 
-// The hidden temporary file in the target folder; removed unless it was handed over.
+// The hidden temporary file in the target folder; removed unless it was handed
+// over. It stays open and locked until its name is gone, so that a batch of
+// another instance can tell a copy in progress from one a crash left behind.
 class TempFile {
 public:
     explicit TempFile(int dir) : dir_(dir) {}
     ~TempFile()
     {
-        fd_.Close();
         if (!name_.empty())
             ::unlinkat(dir_, name_.c_str(), 0);
+        fd_.Close();
     }
     bool Create(mode_t mode)
     {
@@ -127,13 +133,25 @@ public:
             std::string name = std::string(kMoveTempPrefix) + RandomTag() + kMoveTempSuffix;
             const int fd = ::openat(dir_, name.c_str(),
                                     O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-            if (fd >= 0) {
+            if (fd < 0) {
+                if (errno != EEXIST)
+                    return false;
+                continue;
+            }
+            Fd file(fd);
+            // Where the file system has no locks, no cleaner can take one either.
+            while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+            }
+            // A cleaner that got the lock first may have removed the name: start over.
+            struct stat opened, named;
+            if (::fstat(fd, &opened) == 0
+                && ::fstatat(dir_, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0
+                && SameFile(opened, named)) {
                 name_ = std::move(name);
                 fd_.Reset(fd);
+                file.Release();
                 return true;
             }
-            if (errno != EEXIST)
-                return false;
         }
         return false;
     }
@@ -180,6 +198,40 @@ void UndoTarget(int dir, const std::string& name, const struct stat& ours)
     }
 }
 
+// What tells a source that changed while it was copied: appended to,
+// rewritten in place, or truncated.
+bool Unchanged(const struct stat& before, const struct stat& now)
+{
+    return SameFile(before, now) && before.st_size == now.st_size
+        && before.st_mtim.tv_sec == now.st_mtim.tv_sec && before.st_mtim.tv_nsec == now.st_mtim.tv_nsec
+        && before.st_ctim.tv_sec == now.st_ctim.tv_sec && before.st_ctim.tv_nsec == now.st_ctim.tv_nsec;
+}
+
+// False while any process has the file open for writing, such as a camera
+// tool still storing it, even one that writes nothing at this moment. A read
+// lease is refused exactly then. Where leases are not to be had (another
+// owner, a file system without them) only the times and size tell.
+bool NoWriter(int fd)
+{
+    // Should a writer open the file in the instant the lease is held, the
+    // kernel signals us: with SIGURG, whose default is to do nothing.
+    if (::fcntl(fd, F_SETSIG, SIGURG) != 0)
+        return true;
+    if (::fcntl(fd, F_SETLEASE, F_RDLCK) != 0)
+        return errno != EAGAIN;
+    ::fcntl(fd, F_SETLEASE, F_UNLCK);
+    return true;
+}
+
+// The source may go only while its name still holds the very file that was
+// copied, unchanged and with no writer left.
+bool StillTheCopiedFile(const std::string& from, int fd, const struct stat& copied)
+{
+    struct stat now, named;
+    return ::fstat(fd, &now) == 0 && Unchanged(copied, now) && NoWriter(fd)
+        && ::lstat(from.c_str(), &named) == 0 && SameFile(named, copied);
+}
+
 bool MoveAcrossFileSystems(const std::string& from, const std::string& to)
 {
     const auto slash = to.rfind('/');
@@ -190,7 +242,8 @@ bool MoveAcrossFileSystems(const std::string& from, const std::string& to)
 
     Fd source(::open(from.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC));
     struct stat sourceStat;
-    if (!source.ok() || ::fstat(source.get(), &sourceStat) != 0 || !S_ISREG(sourceStat.st_mode))
+    if (!source.ok() || ::fstat(source.get(), &sourceStat) != 0 || !S_ISREG(sourceStat.st_mode)
+        || !NoWriter(source.get()))
         return false;
     Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!dir.ok())
@@ -204,16 +257,21 @@ bool MoveAcrossFileSystems(const std::string& from, const std::string& to)
     if (!temp.Create(0600) || !CopyBytes(source.get(), temp.fd()))
         return false;
     const struct timespec times[2] = {sourceStat.st_atim, sourceStat.st_mtim};
-    struct stat copyStat;
+    struct stat copyStat, afterCopy;
     if (::fchmod(temp.fd(), sourceStat.st_mode & 07777) != 0 || ::futimens(temp.fd(), times) != 0
-        || ::fsync(temp.fd()) != 0 || ::fstat(temp.fd(), &copyStat) != 0 || !temp.CloseFile())
+        || ::fsync(temp.fd()) != 0 || ::fstat(temp.fd(), &copyStat) != 0)
+        return false;
+    // A source that grew or changed under the copy is not what was copied.
+    if (::fstat(source.get(), &afterCopy) != 0 || !Unchanged(sourceStat, afterCopy)
+        || copyStat.st_size != sourceStat.st_size)
         return false;
     if (!LinkNoReplace(temp, dir.get(), name)) {
         UndoTarget(dir.get(), name, copyStat);
         return false;
     }
     // The new name must be on disk before the only other copy goes.
-    if (::fsync(dir.get()) != 0 || ::unlink(from.c_str()) != 0) {
+    if (!temp.CloseFile() || ::fsync(dir.get()) != 0 || !StillTheCopiedFile(from, source.get(), sourceStat)
+        || ::unlink(from.c_str()) != 0) {
         UndoTarget(dir.get(), name, copyStat);
         return false;
     }
@@ -224,12 +282,16 @@ bool LinkThenUnlink(const std::string& from, const std::string& to)
 {
     if (::link(from.c_str(), to.c_str()) != 0)
         return errno == EXDEV && MoveAcrossFileSystems(from, to);
-    struct stat linked;
-    const bool haveLinked = ::lstat(to.c_str(), &linked) == 0;
-    if (::unlink(from.c_str()) == 0)
+    struct stat linked, source;
+    if (::lstat(to.c_str(), &linked) != 0)
+        return false;
+    // Only the file that was linked may lose its old name.
+    if (::lstat(from.c_str(), &source) == 0 && SameFile(source, linked) && ::unlink(from.c_str()) == 0)
         return true;
-    struct stat source;
-    if (haveLinked && ::lstat(from.c_str(), &source) == 0 && SameFile(source, linked))
+    // Another program moved or replaced it meanwhile: the new name goes again,
+    // unless it has become the file's last one.
+    struct stat now;
+    if (::lstat(to.c_str(), &now) == 0 && SameFile(now, linked) && now.st_nlink > 1)
         ::unlink(to.c_str());
     return false;
 }
@@ -284,6 +346,56 @@ bool ReadTakenNames(const std::string& folder, FolderId& id, std::unordered_set<
     if (!complete)
         names.clear();
     return complete;
+}
+
+namespace {
+
+bool IsMoveTemporaryName(std::string_view name)
+{
+    const std::string_view prefix = kMoveTempPrefix, suffix = kMoveTempSuffix;
+    return name.size() > prefix.size() + suffix.size() && name.substr(0, prefix.size()) == prefix
+        && name.substr(name.size() - suffix.size()) == suffix;
+}
+
+bool ChangedBefore(const struct stat& st, std::chrono::system_clock::time_point moment)
+{
+    using namespace std::chrono;
+    const auto changed = seconds(st.st_ctim.tv_sec) + nanoseconds(st.st_ctim.tv_nsec);
+    return changed < moment.time_since_epoch();
+}
+
+// Removes one temporary if its writer is gone: a move in progress keeps it
+// locked from its creation until its name is removed.
+void RemoveIfAbandoned(int dir, const char* name, std::chrono::system_clock::time_point before)
+{
+    Fd file(::openat(dir, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat opened, named;
+    if (!file.ok() || ::fstat(file.get(), &opened) != 0 || !S_ISREG(opened.st_mode)
+        || !ChangedBefore(opened, before) || ::flock(file.get(), LOCK_EX | LOCK_NB) != 0)
+        return;
+    // Holding the lock, the name is removed only while it still holds that file.
+    if (::fstatat(dir, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(opened, named))
+        ::unlinkat(dir, name, 0);
+}
+
+} // namespace
+
+void RemoveStaleMoveTemporaries(const std::string& folder, std::chrono::system_clock::time_point before)
+{
+    if (!Usable(folder))
+        return;
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return;
+    }
+    while (const dirent* entry = ::readdir(dir))
+        if (IsMoveTemporaryName(entry->d_name))
+            RemoveIfAbandoned(fd, entry->d_name, before);
+    ::closedir(dir);
 }
 
 bool FolderExists(const std::string& path)
@@ -351,6 +463,12 @@ bool FileSystem::ReadTakenNames(const std::string& folder, FolderId& id,
                                 std::unordered_set<std::string>& names)
 {
     return ::ReadTakenNames(folder, id, names);
+}
+
+void FileSystem::RemoveStaleMoveTemporaries(const std::string& folder,
+                                            std::chrono::system_clock::time_point before)
+{
+    ::RemoveStaleMoveTemporaries(folder, before);
 }
 
 FileSystem& RealFileSystem()

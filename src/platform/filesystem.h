@@ -1,6 +1,7 @@
 #pragma once
 // File and folder operations of the rename batch. Paths are used as given:
 // "/" separates, doubled separators are accepted, nothing is normalised.
+#include <chrono>
 #include <compare>
 #include <cstdint>
 #include <string>
@@ -38,6 +39,11 @@ bool ReadTakenNames(const std::string& folder, FolderId& id, std::unordered_set<
 inline constexpr const char* kMoveTempPrefix = ".kaltemor-move-";
 inline constexpr const char* kMoveTempSuffix = ".tmp";
 
+// Removes the temporaries of moves that a crash or kill cut short from the
+// folder: only those made before `before` that no running move holds locked.
+// Anything else with such a name is left alone.
+void RemoveStaleMoveTemporaries(const std::string& folder, std::chrono::system_clock::time_point before);
+
 // The operations as one replaceable service, so tests can stage races.
 class FileSystem {
 public:
@@ -48,6 +54,8 @@ public:
     virtual bool MoveFile(const std::string& from, const std::string& to);
     virtual bool ReadTakenNames(const std::string& folder, FolderId& id,
                                 std::unordered_set<std::string>& names);
+    virtual void RemoveStaleMoveTemporaries(const std::string& folder,
+                                            std::chrono::system_clock::time_point before);
 };
 
 FileSystem& RealFileSystem();

@@ -1,5 +1,6 @@
 #include "rename/rename_batch.h"
 
+#include <chrono>
 #include <map>
 #include <unordered_map>
 #include <unordered_set>
@@ -11,12 +12,12 @@ namespace {
 
 const char* const kNoList = "\nファイルリストが取得出来ていません";
 
-// The date text comes from the file. A name built from it must stay one plain
-// entry of its folder: no separator, no NUL cutting the path short, and not a
-// name that stands for the folder itself or its parent.
+// The date text comes from the file. A name built from it must stay one plain,
+// visible entry of its folder: no separator, no NUL cutting the path short, and
+// no leading "." that would hide it or make it the folder itself or its parent.
 bool IsPlainName(const std::string& name)
 {
-    return name != "." && name != ".." && name.find('/') == std::string::npos
+    return !name.empty() && name[0] != '.' && name.find('/') == std::string::npos
         && name.find('\0') == std::string::npos;
 }
 
@@ -27,6 +28,20 @@ bool IsMoveTemporary(const std::string& name)
     const std::string prefix = kMoveTempPrefix, suffix = kMoveTempSuffix;
     return name.size() >= prefix.size() + suffix.size() && name.compare(0, prefix.size(), prefix) == 0
         && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+// The first count characters of a UTF-8 text (all of it when shorter). A byte
+// that continues a character stays with it, so the cut never splits one.
+std::string FirstCharacters(const std::string& text, size_t count)
+{
+    size_t end = 0, seen = 0;
+    while (end < text.size()) {
+        const bool starts = (static_cast<unsigned char>(text[end]) & 0xC0) != 0x80;
+        if (starts && seen++ == count)
+            break;
+        ++end;
+    }
+    return text.substr(0, end);
 }
 
 std::string ReplaceAll(std::string text, const std::string& from, const std::string& to)
@@ -45,7 +60,7 @@ bool PrepareTargetFolder(const std::string& destination, const std::string& stem
         targetFolder = destination;
         return true;
     }
-    const std::string day = stem.substr(0, 8);
+    const std::string day = FirstCharacters(stem, 8);
     targetFolder = destination + day + "/";
     if (IsPlainName(day) && (fs.FolderExists(targetFolder) || fs.ForceDirectories(targetFolder)))
         return true;
@@ -118,8 +133,25 @@ private:
     std::map<FolderId, Names> byId_;
 };
 
+// Each target folder loses the leftovers of cut-short moves when the batch
+// first puts a file there.
+class StaleTemporaries {
+public:
+    explicit StaleTemporaries(FileSystem& fs) : fs_(fs), started_(std::chrono::system_clock::now()) {}
+    void Clear(const std::string& folder)
+    {
+        if (cleared_.insert(folder).second)
+            fs_.RemoveStaleMoveTemporaries(folder, started_);
+    }
+
+private:
+    FileSystem& fs_;
+    std::chrono::system_clock::time_point started_;
+    std::unordered_set<std::string> cleared_;
+};
+
 bool RenameOne(const std::string& source, const std::string& destination, TExifInfo& exif,
-               FileSystem& fs, TakenNames& taken)
+               FileSystem& fs, TakenNames& taken, StaleTemporaries& stale)
 {
     exif.SetImageFileName(source);
     const std::string dateText = exif.DateTimeOriginal();
@@ -139,6 +171,7 @@ bool RenameOne(const std::string& source, const std::string& destination, TExifI
 
     if (targetFolder + CandidateName(stem, 0) == source)
         return true;
+    stale.Clear(targetFolder);
     const std::string target = taken.FreeTarget(targetFolder, stem);
     if (!fs.MoveFile(source, target))
         return failed();
@@ -176,8 +209,9 @@ bool RunRenameBatch(const std::vector<std::string>& entries, TExifInfo& exif, Fi
         return false;
     }
     TakenNames taken(fs);
+    StaleTemporaries stale(fs);
     for (const std::string& entry : entries)
-        if (!IsMoveTemporary(entry) && !RenameOne(gFolder + entry, destination, exif, fs, taken))
+        if (!IsMoveTemporary(entry) && !RenameOne(gFolder + entry, destination, exif, fs, taken, stale))
             return false;
     return true;
 }

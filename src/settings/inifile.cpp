@@ -242,20 +242,33 @@ bool TIniFile::ReadBool(const std::string& section, const std::string& key, bool
     return ReadInteger(section, key, def ? 1 : 0) != 0;
 }
 
+bool IniValueStorable(std::string_view value)
+{
+    return value.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
+}
+
 void TIniFile::WriteString(const std::string& section, const std::string& key, const std::string& value)
 {
+    WriteStrings({{section, key, value}});
+}
+
+void TIniFile::WriteStrings(const std::vector<IniValue>& values)
+{
+    const auto cannotWrite = [this] { return Exception(FormatMessage("%s に書き込めません", path_)); };
     // A line break or NUL would end the line early and could forge other keys.
-    const bool writable = value.find_first_of(std::string_view("\r\n\0", 3)) == std::string::npos;
+    for (const IniValue& v : values)
+        if (!IniValueStorable(v.value))
+            throw cannotWrite();
     std::string content;
-    if (writable) {
-        std::optional<std::string> existing = ReadRegularFile(path_);
-        if (existing)
-            content = std::move(*existing);
-        else if (PathExists(path_))
-            throw Exception(FormatMessage("%s に書き込めません", path_));
-    }
-    if (!writable || !ReplaceFileAtomically(path_, IniWithValue(content, section, key, value)))
-        throw Exception(FormatMessage("%s に書き込めません", path_));
+    std::optional<std::string> existing = ReadRegularFile(path_);
+    if (existing)
+        content = std::move(*existing);
+    else if (PathExists(path_))
+        throw cannotWrite();
+    for (const IniValue& v : values)
+        content = IniWithValue(content, v.section, v.key, v.value);
+    if (!ReplaceFileContent(path_, content))
+        throw cannotWrite();
 }
 
 void TIniFile::WriteInteger(const std::string& section, const std::string& key, int32_t value)

@@ -2,8 +2,14 @@
 // The settings file in the classic INI layout: [Section] lines followed by
 // Key=Value lines. Every call reads the file anew; every write rewrites it.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+struct IniValue {
+    std::string section, key, value;
+};
 
 class TIniFile {
 public:
@@ -24,6 +30,8 @@ public:
     // the section at the end of the file; all other bytes stay as they were.
     // Throws Exception("<path> に書き込めません") when the file cannot be written.
     void WriteString(const std::string& section, const std::string& key, const std::string& value);
+    // Sets every value in order, then writes the file once.
+    void WriteStrings(const std::vector<IniValue>& values);
     void WriteInteger(const std::string& section, const std::string& key, int32_t value);
     void WriteBool(const std::string& section, const std::string& key, bool value);
 
@@ -41,3 +49,5 @@ std::string IniWithValue(std::string_view content, std::string_view section, std
 // Looks a key up in file content; false when the section or key is missing.
 bool IniLookup(std::string_view content, std::string_view section, std::string_view key, std::string& value);
 
+// False for a value that one line of the file cannot hold (a line break or NUL).
+bool IniValueStorable(std::string_view value);

@@ -12,6 +12,7 @@
 #include "platform/folder_dialog.h"
 #include "platform/messages.h"
 #include "platform/ui_metrics.h"
+#include "platform/window_place.h"
 #include "settings/options.h"
 
 TfrmSetting::TfrmSetting(QWidget* owner)
@@ -21,6 +22,11 @@ TfrmSetting::TfrmSetting(QWidget* owner)
 {
     BuildControls();
     Guarded([this] { FormCreate(); });
+    // Centred over the main window's frame; the size is fixed already.
+    if (owner) {
+        create();
+        CentreFrameOn(this, owner->window()->frameGeometry());
+    }
     connect(RadioGroup1, &QButtonGroup::idToggled, this, [this](int, bool checked) {
         if (checked)
             Guarded([this] { RadioGroup1Click(); });
@@ -133,3 +139,4 @@ void TfrmSetting::keyPressEvent(QKeyEvent* event)
         QDialog::keyPressEvent(event);
     }
 }
+

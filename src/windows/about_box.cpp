@@ -11,6 +11,7 @@
 #include "platform/messages.h"
 #include "platform/paths.h"
 #include "platform/ui_metrics.h"
+#include "platform/window_place.h"
 #include "platform/version_block.h"
 
 namespace {
@@ -68,6 +69,11 @@ TAboutBox::TAboutBox(QWidget* owner)
 {
     BuildControls();
     Guarded([this] { FormCreate(); });
+    // Centred over the main window's frame; the size is fixed already.
+    if (owner) {
+        create();
+        CentreFrameOn(this, owner->window()->frameGeometry());
+    }
 }
 
 QLabel* TAboutBox::AddLabel(const QString& text, int left, int top, int width, int height)
@@ -146,3 +152,4 @@ void TAboutBox::closeEvent(QCloseEvent* event)
         accept();
     event->accept();
 }
+

@@ -1,8 +1,9 @@
 #include "windows/form2.h"
 
+#include <QGuiApplication>
 #include <QKeyEvent>
-#include <QMoveEvent>
-#include <QResizeEvent>
+#include <QScreen>
+#include <QWindow>
 #include <QScrollArea>
 #include <QShowEvent>
 #include <QStatusBar>
@@ -11,8 +12,12 @@
 #include "platform/messages.h"
 #include "picture/picture.h"
 #include "platform/ui_metrics.h"
+#include "platform/window_place.h"
 #include "settings/options.h"
 #include "windows/view_image.h"
+
+#include <algorithm>
+#include <cstdlib>
 
 TForm2* Form2 = nullptr;
 
@@ -63,14 +68,32 @@ void TForm2::SetPictureSource(std::function<std::shared_ptr<TPicture>()> source)
 
 bool TForm2::IsFitted() const { return ScrollBox1->widgetResizable(); }
 
-QRect TForm2::OuterGeometry() const { return isVisible() ? frameGeometry() : outer_; }
+QRect TForm2::OuterGeometry() const
+{
+    return isVisible() ? SeenOuterGeometry() : outer_;
+}
 
 void TForm2::FormCreate()
 {
-    // Until a window manager puts a frame round it, the whole outer size is client.
     outer_ = QRect(vLeft, vTop, vWidth, vHeight);
-    move(vLeft, vTop);
-    resize(vWidth, vHeight);
+    applied_ = QRect(vLeft, vTop, vWidth, vHeight);
+    // No larger than the screen it starts on: a stored size far beyond it
+    // would cost memory in proportion, for a window nobody can see whole.
+    const QScreen* screen = QGuiApplication::screenAt(QPoint(vLeft, vTop));
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (screen) {
+        const QSize room = screen->availableGeometry().size();
+        applied_.setWidth(std::min(vWidth, room.width()));
+        applied_.setHeight(std::min(vHeight, room.height()));
+    }
+    // Until a window manager puts a frame round it, the whole outer size is
+    // client (see showEvent); the window exists first (see window_place.h).
+    create();
+    move(applied_.topLeft());
+    resize(applied_.size());
+    if (const QWindow* handle = windowHandle(); handle && !handle->frameMargins().isNull())
+        FitFrameToOuterGeometry(handle->frameMargins());
 }
 
 void TForm2::FormShow()
@@ -100,19 +123,13 @@ void TForm2::FormDestroy()
     vHeight = outer.height();
 }
 
-// Once the frame's size is known, the client shrinks so that the window with
-// its frame has the size it was given.
-void TForm2::FitFrameToOuterSize()
+// Once the frame is known, the client shrinks so that the window with its
+// frame has the size it was given, and the frame goes where it was asked for.
+void TForm2::FitFrameToOuterGeometry(const QMargins& frame)
 {
-    if (frameFitted_ || !isVisible())
-        return;
-    const QRect frame = frameGeometry();
-    const int extraWidth = frame.width() - width();
-    const int extraHeight = frame.height() - height();
-    if (extraWidth == 0 && extraHeight == 0)
-        return;
-    frameFitted_ = true;
-    resize(outer_.width() - extraWidth, outer_.height() - extraHeight);
+    // The client area's place and size, told as such: Qt's own copy of the
+    // frame may not have caught up yet.
+    setGeometry(QRect(applied_.topLeft() + QPoint(frame.left(), frame.top()), applied_.size().shrunkBy(frame)));
 }
 
 void TForm2::showEvent(QShowEvent* event)
@@ -120,25 +137,29 @@ void TForm2::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
     if (!event->spontaneous())
         Guarded([this] { FormShow(); });
-    FitFrameToOuterSize();
+    if (!frameFitted_) {
+        frameFitted_ = true;
+        WhenFramed(this, [this](const QMargins& frame) { FitFrameToOuterGeometry(frame); });
+    }
+}
+
+// Under a scaled display the frame's size comes back rounded: a window left
+// where it was put reports the geometry it was given, not a pixel off.
+QRect TForm2::SeenOuterGeometry() const
+{
+    const QRect seen = frameGeometry();
+    const auto near = [](int a, int b) { return std::abs(a - b) <= 1; };
+    if (near(seen.left(), applied_.left()) && near(seen.top(), applied_.top())
+        && near(seen.width(), applied_.width()) && near(seen.height(), applied_.height()))
+        return applied_;
+    return seen;
 }
 
 void TForm2::hideEvent(QHideEvent* event)
 {
-    outer_ = frameGeometry();
+    outer_ = SeenOuterGeometry();
+    applied_ = outer_;
     QDialog::hideEvent(event);
-}
-
-void TForm2::moveEvent(QMoveEvent* event)
-{
-    QDialog::moveEvent(event);
-    FitFrameToOuterSize();
-}
-
-void TForm2::resizeEvent(QResizeEvent* event)
-{
-    QDialog::resizeEvent(event);
-    FitFrameToOuterSize();
 }
 
 void TForm2::keyPressEvent(QKeyEvent* event)

@@ -35,8 +35,6 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
-    void moveEvent(QMoveEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
@@ -45,11 +43,15 @@ private:
     void FormShow();
     void Image1DblClick();
     void FormDestroy();
-    void FitFrameToOuterSize();
+    void FitFrameToOuterGeometry(const QMargins& frame);
+    QRect SeenOuterGeometry() const;
 
     std::function<std::shared_ptr<TPicture>()> pictureSource_;
-    // The outer geometry asked for at creation, then the last one seen while shown.
+    // The outer geometry asked for at creation (what goes back when the viewer
+    // never opens), then the last one seen while shown.
     QRect outer_;
+    // The outer geometry given to the window: the one asked for, within the screen.
+    QRect applied_;
     bool frameFitted_ = false;
 };
 

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -79,6 +81,72 @@ TEST(HistoryFile, FolderInPlaceOfTheFileCannotBeOpened)
     } catch (const Exception& e) {
         EXPECT_EQ(e.Message(), "ファイル " + path + " は開けません");
     }
+}
+
+// Read in a child with its address space capped, so that a reader that
+// takes whatever the name gives fails there instead of filling this process.
+std::string ReadInCappedChild(const std::string& path)
+{
+    int pipeFd[2];
+    if (pipe(pipeFd) != 0)
+        return "no pipe";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(pipeFd[0]);
+#ifndef KALTEMOR_SANITIZED_BUILD
+        const rlimit cap{512u << 20, 512u << 20};
+        setrlimit(RLIMIT_AS, &cap);
+#endif
+        std::string result;
+        try {
+            result = "entries: " + std::to_string(ReadHistoryFile(path).size());
+        } catch (const Exception& e) {
+            result = e.Message();
+        } catch (const std::exception& e) {
+            result = std::string("other failure: ") + e.what();
+        }
+        (void)!write(pipeFd[1], result.data(), result.size());
+        _exit(0);
+    }
+    close(pipeFd[1]);
+    std::string result;
+    char buf[512];
+    for (ssize_t n; (n = read(pipeFd[0], buf, sizeof buf)) > 0;)
+        result.append(buf, static_cast<size_t>(n));
+    close(pipeFd[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status))
+        return "child ended by signal " + std::to_string(WTERMSIG(status));
+    return result;
+}
+
+TEST(HistoryFile, OnlyARegularFileOfAHistorysSizeIsRead)
+{
+    TempDir dir;
+    const std::string zero = dir.dir() + "zero.dat";
+    std::filesystem::create_symlink("/dev/zero", zero);
+    const std::string fifo = dir.dir() + "fifo.dat";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    // Sparse: the size is there without the disk space.
+    const std::string large = dir.dir() + "large.dat";
+    WriteBytes(large, "/a\r\n");
+    std::filesystem::resize_file(large, kHistoryFileLimit + 1);
+    const std::string limit = dir.dir() + "limit.dat";
+    WriteBytes(limit, "/a\r\n");
+    std::filesystem::resize_file(limit, kHistoryFileLimit);
+
+    const struct {
+        std::string path;
+        std::string result;
+    } cases[] = {
+        {zero, "ファイル " + zero + " は開けません"},
+        {fifo, "ファイル " + fifo + " は開けません"},
+        {large, "ファイル " + large + " は開けません"},
+        {limit, "entries: 1"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ReadInCappedChild(c.path), c.result) << c.path;
 }
 
 TEST(HistoryFile, UnreadableFileCannotBeOpened)

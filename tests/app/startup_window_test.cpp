@@ -2,8 +2,14 @@
 #include "main_window_fixture.h"
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTimer>
 #include <QWidget>
+
+#include <sys/stat.h>
+
+#include "helpers/permission_guard.h"
 
 namespace {
 
@@ -73,7 +79,7 @@ TEST_F(MainWindowTest, StoredPlacesAreAppliedAndWrittenBackUnchanged)
     EXPECT_EQ(Form1->y(), 120);
     EXPECT_EQ(Form1->x(), -30);
     EXPECT_EQ(Text(Form1->ComboBox2), "*.JPEG");
-    EXPECT_EQ(Form2->geometry(), QRect(90, 70, 640, 480));
+    EXPECT_EQ(Form2->frameGeometry(), QRect(90, 70, 640, 480));
 
     // The viewer never opened: its geometry goes back as it was read.
     Stop();
@@ -144,4 +150,81 @@ TEST_F(MainWindowTest, WindowIsFixedWithTheClientAreaBelowItsMenu)
     EXPECT_TRUE(Form1->windowFlags() & Qt::WindowMinimizeButtonHint);
     EXPECT_FALSE(Form1->windowIcon().isNull());
     EXPECT_TRUE(Form1->ComboBox1->hasFocus());
+}
+
+// What a save at exit leaves on disk when one value or the folder is in the way.
+TEST_F(MainWindowTest, ExitStoresWhatItCanAndBothHistories)
+{
+    const std::string settings = "[Option]\r\ngMoveDir=/old\r\ngMask=*.jpg\r\n";
+    const struct {
+        const char* title;
+        std::string moveDir;
+        mode_t envMode, fileMode;
+        std::string expectedSettings;  // "" = unchanged
+        bool historiesWritten;
+        std::vector<RecordedMessage> messages;
+    } cases[] = {
+        {"a destination folder with a line break", "/new\nline", 0755, 0644,
+         "[Option]\r\ngMoveDir=/old\r\ngMask=*.png\r\ngMove=0\r\ngSubFolder=0\r\n"
+         "[Wind]\r\nTop=50\r\nLeft=50\r\nvTop=50\r\nvLeft=50\r\nvWidth=400\r\nvHeight=300\r\n",
+         true, {}},
+        {"Env read-only, files writable", "/new", 0555, 0644,
+         "[Option]\r\ngMoveDir=/new\r\ngMask=*.png\r\ngMove=0\r\ngSubFolder=0\r\n"
+         "[Wind]\r\nTop=50\r\nLeft=50\r\nvTop=50\r\nvLeft=50\r\nvWidth=400\r\nvHeight=300\r\n",
+         true, {}},
+        {"settings file read-only", "/new", 0755, 0444, "", false, {}},
+    };
+    WithoutPermissionOverride guard;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        chmod(Env().c_str(), 0755);
+        std::filesystem::create_directory(Env());
+        for (const char* name : {"Kaltemor.ini", "Hist1.dat", "Hist2.dat"})
+            chmod((Env() + name).c_str(), 0644);
+        WriteBytes(Env() + "Kaltemor.ini", settings);
+        WriteBytes(Env() + "Hist1.dat", "/old/folder\r\n");
+        WriteBytes(Env() + "Hist2.dat", "*.old\r\n");
+        dialogs.messages.clear();
+        Start();
+        const std::string folder = MakeFolder("listed");
+        List(folder, "*.png");
+        gMoveDir = c.moveDir;
+        chmod((Env() + "Kaltemor.ini").c_str(), c.fileMode);
+        chmod(Env().c_str(), c.envMode);
+        if (WithoutPermissionOverride::Opens(Env() + "Kaltemor.ini", O_WRONLY) != (c.fileMode == 0644)
+            || WithoutPermissionOverride::ReadOnlyFolderRefuses(Env()) != (c.envMode == 0555)) {
+            chmod(Env().c_str(), 0755);
+            GTEST_SKIP() << "this process writes past permissions";
+        }
+        Stop();
+        chmod(Env().c_str(), 0755);
+
+        EXPECT_EQ(ReadBytes(Env() + "Kaltemor.ini"), c.expectedSettings.empty() ? settings : c.expectedSettings);
+        EXPECT_EQ(ReadBytes(Env() + "Hist1.dat"), c.historiesWritten ? folder + "\r\n/old/folder\r\n" : "/old/folder\r\n");
+        EXPECT_EQ(ReadBytes(Env() + "Hist2.dat"), c.historiesWritten ? "*.png\r\n*.old\r\n" : "*.old\r\n");
+        std::vector<RecordedMessage> expected;
+        if (c.moveDir.find('\n') != std::string::npos)
+            expected.push_back({MsgKind::Error, "\n移動先フォルダ (gMoveDir) は改行または NUL 文字を含むため、"
+                                                    + Env() + "Kaltemor.ini に保存できません。以前に保存した値のままです。"});
+        if (!c.historiesWritten)
+            expected.push_back({MsgKind::Failure, Env() + "Kaltemor.ini に書き込めません."});
+        EXPECT_EQ(dialogs.messages, expected);
+        std::filesystem::remove_all(work.dir() + "listed");
+    }
+}
+
+TEST_F(MainWindowTest, ViewerLargerThanTheScreenOpensWithinIt)
+{
+    std::filesystem::create_directory(Env());
+    const std::string settings = "[Wind]\r\nvTop=10\r\nvLeft=20\r\nvWidth=32767\r\nvHeight=32767\r\n";
+    WriteBytes(Env() + "Kaltemor.ini", settings);
+    Start();
+    const QSize screen = QGuiApplication::primaryScreen()->availableGeometry().size();
+    EXPECT_EQ(Form2->frameGeometry().topLeft(), QPoint(20, 10));
+    EXPECT_LE(Form2->frameGeometry().width(), screen.width());
+    EXPECT_LE(Form2->frameGeometry().height(), screen.height());
+    // Never opened: the stored values go back as they were read.
+    Stop();
+    EXPECT_NE(ReadBytes(Env() + "Kaltemor.ini").find("vTop=10\r\nvLeft=20\r\nvWidth=32767\r\nvHeight=32767\r\n"),
+              std::string::npos);
 }

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 
@@ -31,6 +32,8 @@ struct SeenBox {
     QStringList buttons;
     bool closedByKey = false;
     QString clicked;
+    QRect frame;   // the box's outer geometry while it is shown
+    QRect screen;  // the free area of its screen
 };
 
 class MessageBoxProbe {
@@ -73,6 +76,8 @@ private:
                                        label->fontMetrics().lineSpacing()});
         for (const QAbstractButton* button : box->buttons())
             seen.buttons << button->text();
+        seen.frame = box->frameGeometry();
+        seen.screen = box->screen()->availableGeometry();
     }
 
     void Close(QMessageBox* box)

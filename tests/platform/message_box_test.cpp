@@ -88,4 +88,20 @@ TEST_F(QtMessageBoxTest, LongTextWrapsAtHalfTheScreenWidth)
     EXPECT_GE(seen.labels[0].height, 3 * seen.labels[0].lineHeight);
 }
 
+TEST_F(QtMessageBoxTest, CentredAtItsFinalSizeAndAtMostHalfTheScreenWide)
+{
+    std::string longText = "\n";
+    for (int i = 0; i < 20; ++i)
+        longText += "/photos/2024/IMG_" + std::to_string(1000 + i) + ".JPG ";
+    longText += "がリネームできませんでした。";
+    for (const std::string& text : {std::string("\nリネーム終了"), longText}) {
+        SCOPED_TRACE(text);
+        const SeenBox seen = ShowAndClose(MsgKind::Information, text, Qt::Key_Escape);
+        ASSERT_TRUE(seen.found);
+        EXPECT_LE(std::abs(seen.frame.center().x() - seen.screen.center().x()), 2) << seen.frame.x();
+        EXPECT_LE(std::abs(seen.frame.center().y() - seen.screen.center().y()), 2) << seen.frame.y();
+        EXPECT_LE(seen.frame.width(), seen.screen.width() / 2);
+    }
+}
+
 } // namespace

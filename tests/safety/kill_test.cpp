@@ -215,8 +215,9 @@ Figures KillRuns(const KillSetup& s, const std::vector<Photo>& photos, std::mt19
         Figures again;
         const Census resumed = TakeCensus(photos, {f.listed, f.destination});
         EXPECT_EQ(Join(Check(resumed, photos, f, s.acrossFileSystems, linkFallback, true, again)), "") << "run " << run;
-        // Stale temporaries are not the batch's to delete.
-        EXPECT_EQ(resumed.temporaries, after.temporaries);
+        // The killed move's temporary is no one's now: the next batch over
+        // its folder removes it.
+        EXPECT_EQ(resumed.temporaries, Strings{});
     }
     figures.Print(std::string(s.title) + (linkFallback ? ", link fallback" : "") + " (full run " +
                   std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(full).count()) + " ms)");

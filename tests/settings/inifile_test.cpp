@@ -253,32 +253,46 @@ TEST(IniFileWrite, FolderInPlaceOfFileFails)
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }
 
-TEST(IniFileWrite, ReadOnlyFileOrFolderFails)
+TEST(IniFileWrite, ReadOnlyFileFailsWritableFileInReadOnlyFolderIsWrittenInPlace)
 {
     TempDir dir;
     const std::string path = dir.dir() + "t.ini";
-    WriteBytes(path, "[S]\r\nk=old\r\n");
+    WriteBytes(path, "[S]\r\nk=old\r\nother=keep\r\n");
     chmod(path.c_str(), 0444);
     WithoutPermissionOverride guard;
     if (WithoutPermissionOverride::Opens(path, O_WRONLY))
         GTEST_SKIP() << "this process writes read-only files";
     EXPECT_THROW(TIniFile(path).WriteString("S", "k", "new"), Exception);
-    EXPECT_EQ(ReadBytes(path), "[S]\r\nk=old\r\n");
+    EXPECT_EQ(ReadBytes(path), "[S]\r\nk=old\r\nother=keep\r\n");
 
-    chmod(path.c_str(), 0644);
+    chmod(path.c_str(), 0640);
     chmod(dir.path().c_str(), 0555);
     if (!WithoutPermissionOverride::ReadOnlyFolderRefuses(dir.path())) {
         chmod(dir.path().c_str(), 0755);
         GTEST_SKIP() << "this process writes into read-only folders";
     }
-    try {
-        TIniFile(path).WriteString("S", "k", "new");
-        ADD_FAILURE() << "no failure";
-    } catch (const Exception& e) {
-        EXPECT_EQ(e.Message(), path + " に書き込めません");
-    }
+    struct stat before {};
+    ASSERT_EQ(stat(path.c_str(), &before), 0);
+    EXPECT_NO_THROW(TIniFile(path).WriteString("S", "k", "n"));
     chmod(dir.path().c_str(), 0755);
-    EXPECT_EQ(ReadBytes(path), "[S]\r\nk=old\r\n");
+    EXPECT_EQ(ReadBytes(path), "[S]\r\nk=n\r\nother=keep\r\n");
+    struct stat after {};
+    ASSERT_EQ(stat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino); // the same file, written where it is
+    EXPECT_EQ(after.st_mode & 07777, 0640u);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+}
+
+TEST(IniFileWrite, SeveralValuesInOneWrite)
+{
+    TempDir dir;
+    const std::string path = dir.dir() + "t.ini";
+    WriteBytes(path, "[B]\r\nx=1\r\n");
+    TIniFile(path).WriteStrings({{"A", "k", "v"}, {"B", "x", "2"}, {"A", "l", ""}});
+    EXPECT_EQ(ReadBytes(path), "[B]\r\nx=2\r\n[A]\r\nk=v\r\nl=\r\n");
+    // One value that a line cannot hold refuses the whole write.
+    EXPECT_THROW(TIniFile(path).WriteStrings({{"A", "k", "w"}, {"A", "l", "a\nb"}}), Exception);
+    EXPECT_EQ(ReadBytes(path), "[B]\r\nx=2\r\n[A]\r\nk=v\r\nl=\r\n");
 }
 
 TEST(IniFileWrite, WriteOnlyFileIsNotWiped)

@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -147,19 +149,135 @@ TEST_F(SettingsFileTest, UnwritableFileStopsAtTheFirstKey)
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(exeDir.dir() + "Env"), {}), 1);
 }
 
-TEST_F(SettingsFileTest, FailureMidwayLeavesLaterKeysUnwritten)
+TEST_F(SettingsFileTest, ValueALineCannotHoldKeepsItsStoredValueOnly)
 {
     MakeEnv();
-    WriteBytes(IniPath(), "[Option]\r\ngMoveDir=/old\r\n");
-    gMoveDir = "/new";
-    gMask = "bad\nmask"; // cannot be stored on one line
-    try {
-        WriteSettingsFile({1, 2});
-        ADD_FAILURE() << "no failure";
-    } catch (const Exception& e) {
-        EXPECT_EQ(e.Message(), IniPath() + " に書き込めません");
+    const std::string before = "[Option]\r\ngMoveDir=/old\r\ngMask=*.jpg\r\n";
+    const struct {
+        std::string moveDir, mask;
+        std::vector<std::string> kept;
+        std::string file;
+    } cases[] = {
+        {"/new\nline", "*.JPG", {"gMoveDir"},
+         "[Option]\r\ngMoveDir=/old\r\ngMask=*.JPG\r\ngMove=1\r\ngSubFolder=0\r\n"},
+        {"/new", "a\r\n[Wind]\r\nTop=9", {"gMask"},
+         "[Option]\r\ngMoveDir=/new\r\ngMask=*.jpg\r\ngMove=1\r\ngSubFolder=0\r\n"},
+        {std::string("/n\0ul", 5), "x\ry", {"gMoveDir", "gMask"},
+         "[Option]\r\ngMoveDir=/old\r\ngMask=*.jpg\r\ngMove=1\r\ngSubFolder=0\r\n"},
+    };
+    for (const auto& c : cases) {
+        WriteBytes(IniPath(), before);
+        gMoveDir = c.moveDir;
+        gMask = c.mask;
+        gMove = 1;
+        vTop = 1;
+        vLeft = 2;
+        vWidth = 3;
+        vHeight = 4;
+        EXPECT_EQ(WriteSettingsFile({5, 6}), c.kept);
+        EXPECT_EQ(ReadBytes(IniPath()),
+                  c.file + "[Wind]\r\nTop=5\r\nLeft=6\r\nvTop=1\r\nvLeft=2\r\nvWidth=3\r\nvHeight=4\r\n");
     }
-    EXPECT_EQ(ReadBytes(IniPath()), "[Option]\r\ngMoveDir=/new\r\n");
+    EXPECT_EQ(KeptValuesMessage({"gMoveDir"}),
+              "\n移動先フォルダ (gMoveDir) は改行または NUL 文字を含むため、" + IniPath()
+                  + " に保存できません。以前に保存した値のままです。");
+    EXPECT_EQ(KeptValuesMessage({"gMoveDir", "gMask"}),
+              "\n移動先フォルダ (gMoveDir) は改行または NUL 文字を含むため、" + IniPath()
+                  + " に保存できません。以前に保存した値のままです。\n"
+                    "ファイル名 (gMask) は改行または NUL 文字を含むため、" + IniPath()
+                  + " に保存できません。以前に保存した値のままです。");
+}
+
+TEST_F(SettingsFileTest, ReadOnlyFolderOrFile)
+{
+    MakeEnv();
+    const std::string before = "[Option]\r\ngMoveDir=/old\r\n; mine\r\n";
+    const std::string after = "[Option]\r\ngMoveDir=/new\r\n; mine\r\ngMask=*.jpg\r\ngMove=0\r\n"
+                              "gSubFolder=0\r\n[Wind]\r\nTop=1\r\nLeft=2\r\nvTop=3\r\nvLeft=4\r\n"
+                              "vWidth=5\r\nvHeight=6\r\n";
+    const struct {
+        mode_t envMode, fileMode;
+        bool fails;
+        std::string file;
+    } cases[] = {
+        {0555, 0644, false, after},  // written in place
+        {0755, 0444, true, before},  // the file itself refuses
+        {0555, 0444, true, before},
+    };
+    WithoutPermissionOverride guard;
+    for (const auto& c : cases) {
+        chmod((exeDir.dir() + "Env").c_str(), 0755);
+        chmod(IniPath().c_str(), 0644);
+        WriteBytes(IniPath(), before);
+        chmod(IniPath().c_str(), c.fileMode);
+        chmod((exeDir.dir() + "Env").c_str(), c.envMode);
+        if (WithoutPermissionOverride::Opens(IniPath(), O_WRONLY) != (c.fileMode == 0644)
+            || WithoutPermissionOverride::ReadOnlyFolderRefuses(exeDir.dir() + "Env") != (c.envMode == 0555)) {
+            chmod((exeDir.dir() + "Env").c_str(), 0755);
+            GTEST_SKIP() << "this process writes past permissions";
+        }
+        gMoveDir = "/new";
+        gMask = "*.jpg";
+        gMove = 0;
+        gSubFolder = false;
+        vTop = 3;
+        vLeft = 4;
+        vWidth = 5;
+        vHeight = 6;
+        std::string failure;
+        try {
+            WriteSettingsFile({1, 2});
+        } catch (const Exception& e) {
+            failure = e.Message();
+        }
+        chmod((exeDir.dir() + "Env").c_str(), 0755);
+        EXPECT_EQ(failure, c.fails ? IniPath() + " に書き込めません" : "") << c.envMode << " " << c.fileMode;
+        EXPECT_EQ(ReadBytes(IniPath()), c.file) << c.envMode << " " << c.fileMode;
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(exeDir.dir() + "Env"), {}), 1);
+    }
+}
+
+// Counts the replacements of a file that its folder reports (a write puts a
+// finished temporary file in its place by a rename).
+class WriteWatch {
+public:
+    explicit WriteWatch(const std::string& folder)
+        : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        inotify_add_watch(fd_, folder.c_str(), IN_MOVED_TO);
+    }
+    ~WriteWatch() { close(fd_); }
+    int Replacements(const std::string& name) const
+    {
+        int count = 0;
+        alignas(inotify_event) char buf[65536];
+        for (ssize_t n; (n = read(fd_, buf, sizeof buf)) > 0;) {
+            for (char* p = buf; p < buf + n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(p);
+                if (event->len && name == event->name)
+                    ++count;
+                p += sizeof(inotify_event) + event->len;
+            }
+        }
+        return count;
+    }
+
+private:
+    int fd_;
+};
+
+TEST_F(SettingsFileTest, ASaveWritesTheFileOnce)
+{
+    MakeEnv();
+    std::string big = "[Option]\r\ngMask=*.png\r\n[Big]\r\n";
+    for (int i = 0; i < 20000; ++i)
+        big.append("k").append(std::to_string(i)).append("=some text that fills the file\r\n");
+    WriteBytes(IniPath(), big);
+    gMask = "*.jpg";
+    WriteWatch watch(exeDir.dir() + "Env");
+    WriteSettingsFile({1, 2});
+    EXPECT_EQ(watch.Replacements("Kaltemor.ini"), 1);
+    EXPECT_NE(ReadBytes(IniPath()).find("[Option]\r\ngMask=*.jpg\r\ngMoveDir=sentinel\r\n"), std::string::npos);
 }
 
 TEST_F(SettingsFileTest, ReadOnlyFileFails)

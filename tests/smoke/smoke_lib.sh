@@ -12,7 +12,7 @@ fail() {
 # Sets APP_DIR.
 install_copy() {
     APP_DIR=$(mktemp -d)
-    trap 'stop_app; rm -rf "$APP_DIR"' EXIT
+    trap 'stop_app; stop_window_manager; rm -rf "$APP_DIR"' EXIT
     cp "$1" "$APP_DIR/Kaltemor"
 }
 
@@ -20,10 +20,23 @@ install_copy() {
 start_app() {
     "$APP_DIR/Kaltemor" &
     APP_PID=$!
-    WIN=$(timeout 30 xdotool search --sync --name '^Kaltemor$' | head -n 1) || true
+    WIN=$(timeout 30 xdotool search --sync --onlyvisible --name '^Kaltemor$' | head -n 1) || true
     [ -n "$WIN" ] || fail "no window titled Kaltemor appeared"
-    # No window manager here: give the window the keyboard ourselves.
-    xdotool windowfocus --sync "$WIN" || fail "cannot focus the main window"
+    focus_main_window || fail "cannot focus the main window"
+}
+
+focus_main_window() {
+    if [ -n "${WM_PID:-}" ]; then
+        local tenths=100
+        until xdotool windowactivate --sync "$WIN" 2>/dev/null; do
+            tenths=$(( tenths - 1 ))
+            [ "$tenths" -gt 0 ] || return 1
+            sleep 0.1
+        done
+    else
+        # Without a window manager nobody else gives the window the keyboard.
+        xdotool windowfocus --sync "$WIN"
+    fi
 }
 
 # Keys to the focused window (XTEST, so Qt takes them as real input).
@@ -39,7 +52,7 @@ copy_focused_box() {
 
 # Ends the program through its menu: ファイル(&F) -> 終了(&X).
 exit_through_menu() {
-    xdotool windowfocus --sync "$WIN" || true
+    focus_main_window || true
     keys alt+f
     keys x
     wait_for_exit 30 || fail "the program did not end through its menu"
@@ -66,4 +79,57 @@ expect_env_files() {
     for f in Kaltemor.ini Hist1.dat Hist2.dat; do
         [ -f "$APP_DIR/Env/$f" ] || fail "Env/$f was not written"
     done
+}
+
+# A real window manager for the rest of the script, ended with it.
+start_window_manager() {
+    openbox --sm-disable >/dev/null 2>&1 &
+    WM_PID=$!
+    trap 'stop_window_manager' EXIT
+    local tenths=300
+    until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
+        tenths=$(( tenths - 1 ))
+        [ "$tenths" -gt 0 ] || fail "openbox did not start"
+        sleep 0.1
+    done
+}
+
+stop_window_manager() {
+    if [ -n "${WM_PID:-}" ]; then
+        kill "$WM_PID" 2>/dev/null || true
+        wait "$WM_PID" 2>/dev/null || true
+        WM_PID=
+    fi
+}
+
+# Waits until a window other than the main window is active; prints its id.
+wait_for_other_active_window() {
+    local tenths=100 id
+    while :; do
+        id=$(xdotool getactivewindow 2>/dev/null || true)
+        [ -n "$id" ] && [ "$id" != "$WIN" ] && { echo "$id"; return 0; }
+        tenths=$(( tenths - 1 ))
+        [ "$tenths" -gt 0 ] || return 1
+        sleep 0.1
+    done
+}
+
+wait_for_active_window() {
+    local tenths=100
+    until [ "$(xdotool getactivewindow 2>/dev/null || true)" = "$1" ]; do
+        tenths=$(( tenths - 1 ))
+        [ "$tenths" -gt 0 ] || return 1
+        sleep 0.1
+    done
+}
+
+# A double click in the middle of the preview opens the viewer.
+open_viewer() {
+    local X Y WIDTH HEIGHT SCREEN WINDOW
+    eval "$(xdotool getwindowgeometry --shell "$WIN")"
+    # The preview sits at 195..319 x 160..253 of the 335-pixel-wide client area.
+    local scale=$(( WIDTH * 1000 / 335 ))
+    local px=$(( 257 * scale / 1000 )) py=$(( (HEIGHT - 385 * scale / 1000) + 206 * scale / 1000 ))
+    xdotool mousemove --window "$WIN" "$px" "$py" click --repeat 2 --delay 80 1
+    wait_for_other_active_window >/dev/null || fail "the viewer did not open"
 }

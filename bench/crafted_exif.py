@@ -4,6 +4,7 @@
   loop-SIZE.jpg  a directory of 65535 entries that links to itself; every entry
                  is the image description, pointing at one text that fills the
                  rest of the file (SIZE: 852k, 1800k, 5000k bytes in all)
+  loop-65000.jpg the same directory, its text 65000 bytes (one segment holds it)
   sparse.jpg     a 2 GB sparse file whose one description claims 0x7FFFFFF0 bytes
 """
 import os
@@ -16,11 +17,12 @@ def head():
     return b"\xFF\xD8\xFF\xE1\xFF\xFF" + b"Exif\0\0"
 
 
-def loop_file(total):
+def loop_file(total=None, text_len=None):
     tiff = bytearray(b"II*\0" + struct.pack("<I", 8))
     entries = 65535
     text_at = 8 + 2 + entries * 12 + 4
-    text_len = total - len(head()) - text_at
+    if text_len is None:
+        text_len = total - len(head()) - text_at
     tiff += struct.pack("<H", entries)
     entry = struct.pack("<HHII", 0x010E, 2, text_len, text_at)
     tiff += entry * entries
@@ -42,6 +44,8 @@ def main(folder):
     for size in (852, 1800, 5000):
         with open(os.path.join(folder, "loop-%dk.jpg" % size), "wb") as f:
             f.write(loop_file(size * 1000))
+    with open(os.path.join(folder, "loop-65000.jpg"), "wb") as f:
+        f.write(loop_file(text_len=65000))
     sparse_file(os.path.join(folder, "sparse.jpg"))
 
 

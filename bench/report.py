@@ -53,7 +53,7 @@ if all((d_ours, d_ours0, d_peer, d_peer0)):
 
 # EXIF files made to cost a reader much work (bench/crafted_exif.py), each
 # with the process start-up of the tool included.
-for name in ("loop-852k", "loop-1800k", "loop-5000k", "sparse"):
+for name in ("loop-852k", "loop-1800k", "loop-5000k", "loop-65000", "sparse"):
     t = timing("crafted_" + name)
     print(f"crafted exif {name}: ours={fmt(t)} target ≤50ms")
 

@@ -9,6 +9,7 @@
 namespace {
 
 const char* const kReadError = "ストリームからの読み込みエラー";
+const char* const kNotInteger = "'%s' は整数ではありません";
 
 // The most an APP1 segment holds after its length and identifier: a longer
 // value cannot belong to the EXIF data and ends the walk as a short read.
@@ -18,7 +19,6 @@ constexpr uint32_t kMaxValueBytes = 0xFFFF - 8;
 // with thousands of entries pointing at the same text would otherwise decode
 // it millions of times. Past the budget the walk ends as at a short read.
 constexpr uint64_t kTextBudget = uint64_t(4) << 20;
-const char* const kNotInteger = "'%s' は整数ではありません";
 
 // Closes the file when the walk ends, also when an error passes.
 struct CloseOnExit {

@@ -28,8 +28,8 @@ namespace {
 constexpr qint64 kPictureBudget = qint64(1) << 30;
 // What the bitmap must leave to libjpeg at least (row buffers of wide pictures).
 constexpr qint64 kMinLibjpegMemory = qint64(32) << 20;
-// No encoder writes more scans than this; thousands of empty scans only make
-// the decoder go over the whole picture again and again.
+// Encoders write a few dozen scans at most; thousands of empty scans only
+// make the decoder go over the whole picture again and again.
 constexpr int kMaxScans = 500;
 constexpr int kRowsPerRead = 16;
 

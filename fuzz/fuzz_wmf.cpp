@@ -12,7 +12,7 @@
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    SetWmfTimeLimit(std::chrono::milliseconds(600));
+    SetWmfTimeLimit(std::chrono::milliseconds(250));
     return 0;
 }
 

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "platform/exception.h"
+#include "platform/wmf_render.h"
 
 namespace {
 
@@ -23,9 +24,6 @@ const char* const kHelperName = "kaltemor-wmf";
 // Address space of the helper: its largest picture (256 MiB of pixels) and
 // libwmf's own needs fit; the file that made libwmf grow to 1.9 GB does not.
 constexpr rlim_t kHelperMemory = rlim_t(768) << 20;
-// Largest picture the helper may send (as it refuses larger ones itself).
-constexpr uint64_t kMaxPixels = uint64_t(64) << 20;
-constexpr uint32_t kMaxSide = 32767;
 
 std::chrono::milliseconds gTimeLimit{3000};
 
@@ -200,7 +198,8 @@ QImage RenderWmf(const std::string& data)
     if (!ReadExactly(reader.get(), size, sizeof size, deadline))
         throw Exception(kInvalidMetafile);
     const uint32_t width = size[0], height = size[1];
-    if (width == 0 || height == 0 || width > kMaxSide || height > kMaxSide || uint64_t(width) * height > kMaxPixels)
+    if (width == 0 || height == 0 || width > kWmfMaxSide || height > kWmfMaxSide
+        || uint64_t(width) * height > kWmfMaxPixels)
         throw Exception(kInvalidMetafile);
     QImage image(static_cast<int>(width), static_cast<int>(height), QImage::Format_RGB32);
     if (image.isNull()

@@ -11,6 +11,15 @@ namespace {
 const char* const kReadError = "ストリームからの読み込みエラー";
 const char* const kNotInteger = "'%s' は整数ではありません";
 
+// The most an APP1 segment holds after its length and identifier: a longer
+// value cannot belong to the EXIF data and ends the walk as a short read.
+constexpr uint32_t kMaxValueBytes = 0xFFFF - 8;
+// Bytes of texts decoded in one walk. A real file decodes each of its values
+// once, all within one segment; a directory that is read again and again
+// with thousands of entries pointing at the same text would otherwise decode
+// it millions of times. Past the budget the walk ends as at a short read.
+constexpr uint64_t kTextBudget = uint64_t(4) << 20;
+
 // Closes the file when the walk ends, also when an error passes.
 struct CloseOnExit {
     TExifFile& file;
@@ -183,6 +192,7 @@ void TExifInfo::ReadExifData(uint64_t base)
     if (!p)
         return;
     fDirectoryCount = 0;
+    fTextBudget = kTextBudget;
     AddDirectory(base + GetUnsigned(p, 4));
     fMakerNotePosition = 0;
     InteropTHM = false;
@@ -257,8 +267,13 @@ bool TExifInfo::ReadEntryValue(uint64_t base, uint64_t fieldPos, const uint8_t* 
     case 7:
         if (count >= 0x80000000u)
             break;
+        if (count > kMaxValueBytes)
+            return false;
         if (!wantText)
             return fFile.Holds(pos, count);
+        if (count > fTextBudget)
+            return false;
+        fTextBudget -= count;
         if (!(p = fFile.Bytes(pos, count)))
             return false;
         if (type == 2) {

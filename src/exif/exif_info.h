@@ -180,5 +180,6 @@ private:
     bool InteropTHM = false;
     uint64_t Directories[kMaxDirectories] = {};
     int fDirectoryCount = 0;
+    uint64_t fTextBudget = 0;   // bytes of texts this walk may still decode
     TExifFile fFile;
 };

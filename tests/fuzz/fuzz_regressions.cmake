@@ -1,0 +1,20 @@
+# The inputs kept in fuzz/regressions/<target>/ (crashes, hangs and work
+# blow-ups once found) are replayed through their fuzz target's entry point.
+file(GLOB KREGRESSION_DIRS LIST_DIRECTORIES true ${CMAKE_SOURCE_DIR}/fuzz/regressions/*)
+foreach(dir IN LISTS KREGRESSION_DIRS)
+  if(NOT IS_DIRECTORY ${dir})
+    continue()
+  endif()
+  get_filename_component(target ${dir} NAME)
+  string(REGEX REPLACE "^fuzz_" "" target ${target})
+  set(source ${CMAKE_SOURCE_DIR}/fuzz/fuzz_${target}.cpp)
+  if(NOT EXISTS ${source})
+    message(FATAL_ERROR "regression inputs for a fuzz target that does not exist: ${dir}")
+  endif()
+  add_executable(replay_${target} ${source} ${CMAKE_SOURCE_DIR}/fuzz/replay_main.cpp)
+  target_include_directories(replay_${target} PRIVATE ${CMAKE_SOURCE_DIR}/fuzz)
+  target_link_libraries(replay_${target} PRIVATE kaltemor_picture)
+  add_test(NAME fuzz_regressions_${target} COMMAND replay_${target} ${dir})
+  # A guard against a hang, not a speed target.
+  set_tests_properties(fuzz_regressions_${target} PROPERTIES TIMEOUT 600 ENVIRONMENT QT_QPA_PLATFORM=offscreen)
+endforeach()

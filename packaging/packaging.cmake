@@ -41,7 +41,8 @@ configure_file(${CMAKE_CURRENT_LIST_DIR}/kaltemor.desktop.in
 configure_file(${CMAKE_CURRENT_LIST_DIR}/kaltemor.metainfo.xml.in
   ${KPACKAGING_OUT}/${KALTEMOR_APP_ID}.metainfo.xml @ONLY)
 
-install(TARGETS kaltemor_installed kaltemor-exif RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# kaltemor-wmf draws metafiles for the program and must sit beside it.
+install(TARGETS kaltemor_installed kaltemor-exif kaltemor-wmf RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${KPACKAGING_OUT}/${KALTEMOR_APP_ID}.desktop
   DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${KPACKAGING_OUT}/${KALTEMOR_APP_ID}.metainfo.xml

@@ -16,7 +16,5 @@ add_executable(kaltemor-wmf
 set_target_properties(kaltemor-wmf PROPERTIES COMPILE_OPTIONS "-Wall;-Wextra" LINK_OPTIONS "")
 target_include_directories(kaltemor-wmf PRIVATE ${CMAKE_SOURCE_DIR}/src)
 target_link_libraries(kaltemor-wmf PRIVATE PkgConfig::LIBWMF)
-include(GNUInstallDirs)
-install(TARGETS kaltemor-wmf RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # Whatever links the picture library gets the helper built too.
 cmake_language(DEFER CALL add_dependencies kaltemor_picture kaltemor-wmf)

@@ -51,6 +51,12 @@ if all((d_ours, d_ours0, d_peer, d_peer0)):
           f"peer=djpeg={peer_net*1000:.1f}ms (start-up {d_peer0[0]*1000:.1f}ms) "
           f"ratio={ours_net / peer_net:.2f}")
 
+# EXIF files made to cost a reader much work (bench/crafted_exif.py), each
+# with the process start-up of the tool included.
+for name in ("loop-852k", "loop-1800k", "loop-5000k", "loop-65000", "sparse"):
+    t = timing("crafted_" + name)
+    print(f"crafted exif {name}: ours={fmt(t)} target ≤50ms")
+
 empty, full = int(mem_empty or 0), int(mem_full or 0)
 picture_kib = int(width) * int(height) * 3 / 1024
 allowed = empty + 1.3 * picture_kib

@@ -1,8 +1,5 @@
-// Fuzz target of the EMF player. Build and run from the repository root:
-//   clang++ -std=c++20 -g -O1 -fPIC -fsanitize=fuzzer,address,undefined -Isrc \
-//     fuzz/fuzz_emf.cpp src/platform/emf_player.cpp src/platform/emf_dib.cpp \
-//     $(pkg-config --cflags --libs Qt6Gui) -o fuzz_emf
-//   QT_QPA_PLATFORM=offscreen ./fuzz_emf -max_len=65536 -rss_limit_mb=4096 -detect_leaks=0 corpus_dir/
+// Fuzz target of the EMF player, built and run by fuzz/run (make fuzz); its
+// kept regression inputs are replayed by the test suite.
 // (fontconfig keeps its font caches for the whole process, which LeakSanitizer reports.)
 #include <cstddef>
 #include <cstdint>

@@ -14,6 +14,15 @@ namespace {
 const char* const kReadError = "ストリームからの読み込みエラー";
 const char* const kNotInteger = "'%s' は整数ではありません";
 
+// The most an APP1 segment holds after its length and identifier: a longer
+// value cannot belong to the EXIF data and ends the walk as a short read.
+constexpr uint32_t kMaxValueBytes = 0xFFFF - 8;
+// Bytes of texts decoded in one walk. A real file decodes each of its values
+// once, all within one segment; a directory that is read again and again
+// with thousands of entries pointing at the same text would otherwise decode
+// it millions of times. Past the budget the walk ends as at a short read.
+constexpr uint64_t kTextBudget = uint64_t(4) << 20;
+
 // Closes the file when the walk ends, also when an error passes.
 struct CloseOnExit {
     TExifFile& file;
@@ -178,6 +187,7 @@ void TExifInfo::ReadExifData(uint64_t base)
     p = fFile.Bytes(base + 4, 4);
     if (!p)
         return;
+    fWalk.TextBudget = kTextBudget;
     AddDirectory(base + GetUnsigned(p, 4));
     fProps.MakerNotePosition = 0;
 
@@ -251,8 +261,13 @@ bool TExifInfo::ReadEntryValue(uint64_t base, uint64_t fieldPos, const uint8_t* 
     case tiff::kUndefined:
         if (count >= 0x80000000u)
             break;
+        if (count > kMaxValueBytes)
+            return false;
         if (!wantText)
             return fFile.Holds(pos, count);
+        if (count > fWalk.TextBudget)
+            return false;
+        fWalk.TextBudget -= count;
         if (!(p = fFile.Bytes(pos, count)))
             return false;
         if (type == tiff::kAscii) {

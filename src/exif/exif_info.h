@@ -187,6 +187,7 @@ private:
         bool InteropTHM = false;          // the interoperability index said "THM"
         uint64_t Directories[kMaxDirectories] = {};  // found so far, read in order
         int DirectoryCount = 0;
+        uint64_t TextBudget = 0;          // bytes of texts this walk may still decode
     };
     Walk fWalk;
     TExifFile fFile;

@@ -20,10 +20,16 @@
 
 namespace {
 
-// A decoded bitmap above this is refused rather than allocated.
-constexpr qint64 kMaxBitmapBytes = qint64(1) << 30;
-// libjpeg's own working memory (coefficient buffers of progressive files).
-constexpr long kMaxLibjpegMemory = 1L << 30;
+// One budget for the whole picture: the decoded bitmap plus libjpeg's own
+// working memory (the coefficient buffers of progressive files). A 100 MP
+// camera picture needs about 300 MB of bitmap, and as much again when it
+// is progressive.
+constexpr qint64 kPictureBudget = qint64(1) << 30;
+// What the bitmap must leave to libjpeg at least (row buffers of wide pictures).
+constexpr qint64 kMinLibjpegMemory = qint64(32) << 20;
+// Encoders write a few dozen scans at most; thousands of empty scans only
+// make the decoder go over the whole picture again and again.
+constexpr int kMaxScans = 500;
 constexpr int kRowsPerRead = 16;
 
 std::chrono::milliseconds gProgressInterval{500};
@@ -116,6 +122,8 @@ void OnProgress(j_common_ptr cinfo)
 {
     auto* reporter = static_cast<ProgressReporter*>(cinfo->client_data);
     const auto* dinfo = reinterpret_cast<j_decompress_ptr>(cinfo);
+    if (dinfo->input_scan_number > kMaxScans)
+        ERREXIT(cinfo, JERR_BAD_PROGRESSION);
     if (!reporter->Offer(static_cast<int>(dinfo->output_scanline)))
         std::longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->jump, 1);
 }
@@ -123,7 +131,7 @@ void OnProgress(j_common_ptr cinfo)
 void StartSource(Session& s, const std::string& data)
 {
     jpeg_create_decompress(&s.cinfo);
-    s.cinfo.mem->max_memory_to_use = kMaxLibjpegMemory;
+    s.cinfo.mem->max_memory_to_use = static_cast<long>(kPictureBudget);
     jpeg_mem_src(&s.cinfo, reinterpret_cast<const unsigned char*>(data.data()),
                  static_cast<unsigned long>(data.size()));
     jpeg_read_header(&s.cinfo, TRUE);
@@ -194,7 +202,7 @@ bool AllocateBitmap(const jpeg_decompress_struct& cinfo, QImage& image)
     const QImage::Format format = OutputFormat(cinfo);
     const qint64 bytesPerPixel = format == QImage::Format_RGB888 ? 3 : 1;
     const qint64 bytes = qint64(cinfo.output_width) * cinfo.output_height * bytesPerPixel;
-    if (cinfo.output_width == 0 || cinfo.output_height == 0 || bytes > kMaxBitmapBytes)
+    if (cinfo.output_width == 0 || cinfo.output_height == 0 || bytes > kPictureBudget - kMinLibjpegMemory)
         return false;
     image = NewBitmap(static_cast<int>(cinfo.output_width), static_cast<int>(cinfo.output_height), format);
     return !image.isNull();
@@ -267,6 +275,9 @@ bool RunDecode(Session& s, const std::string& data, const JpegDecodeParams& para
     }
     uchar* bits = image.bits();
     const qsizetype bytesPerLine = image.bytesPerLine();
+    // libjpeg gets what the bitmap leaves of the budget; its whole-picture
+    // buffers are made in jpeg_start_decompress and fail there when too large.
+    cinfo.mem->max_memory_to_use = static_cast<long>(kPictureBudget - image.sizeInBytes());
 
     s.monitor.progress_monitor = OnProgress;
     cinfo.progress = &s.monitor;

@@ -1,133 +1,210 @@
 #include "picture/wmf_picture.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <cstdint>
-#include <cstdlib>
-#include <cstring>
+#include <vector>
 
-#include <libwmf/api.h>
-#include <libwmf/gd.h>
-
-#include <QByteArrayView>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "platform/exception.h"
+#include "picture/wmf_render.h"
 
 namespace {
 
 const char* const kInvalidMetafile = "メタファイルが不正です";
-// A drawing larger than this (in bytes of 32-bit pixels) is refused.
-constexpr qint64 kMaxBitmapBytes = qint64(1) << 30;
-constexpr double kScreenDpi = 96.0;
+const char* const kHelperName = "kaltemor-wmf";
+// Address space of the helper: its largest picture (256 MiB of pixels) and
+// libwmf's own needs fit; the file that made libwmf grow to 1.9 GB does not.
+constexpr rlim_t kHelperMemory = rlim_t(768) << 20;
 
-class WmfSession {
+std::chrono::milliseconds gTimeLimit{3000};
+
+using Clock = std::chrono::steady_clock;
+
+class Fd {
 public:
-    WmfSession()
+    explicit Fd(int fd = -1) : fd_(fd) {}
+    ~Fd() { Reset(); }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+    int Release()
     {
-        wmfAPI_Options options;
-        std::memset(&options, 0, sizeof options);
-        options.function = wmf_gd_function;
-        const unsigned long flags = WMF_OPT_FUNCTION | WMF_OPT_IGNORE_NONFATAL | WMF_OPT_NO_ERROR | WMF_OPT_NO_DEBUG;
-        if (wmf_api_create(&api, flags, &options) != wmf_E_None) {
-            if (api)
-                wmf_api_destroy(api);
-            api = nullptr;
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+    void Reset(int fd = -1)
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = fd;
+    }
+
+private:
+    int fd_;
+};
+
+// Ends the helper on every way out: killed if still running, always reaped.
+class Child {
+public:
+    ~Child()
+    {
+        if (pid <= 0)
+            return;
+        ::kill(pid, SIGKILL);
+        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
         }
     }
-    ~WmfSession() { Close(); }
-    // The gd device writes its output while libwmf is torn down.
-    void Close()
+    // True when the helper exited by itself with status 0 before the deadline.
+    bool ExitedCleanly(Clock::time_point deadline)
     {
-        if (api)
-            wmf_api_destroy(api);
-        api = nullptr;
+        for (;;) {
+            int status = 0;
+            const pid_t done = ::waitpid(pid, &status, WNOHANG);
+            if (done == pid) {
+                pid = -1;
+                return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+            }
+            if (done < 0 && errno != EINTR)
+                return false;
+            if (Clock::now() >= deadline)
+                return false;
+            ::usleep(1000);
+        }
     }
-    WmfSession(const WmfSession&) = delete;
-    WmfSession& operator=(const WmfSession&) = delete;
 
-    wmfAPI* api = nullptr;
+    pid_t pid = -1;
 };
 
-// Called by the gd device with pieces of the PNG it writes; must not throw.
-int CollectOutput(void* context, char* buffer, int length)
+// The folder of the running executable, with its trailing "/".
+std::string ExecutableFolder()
 {
-    try {
-        static_cast<std::string*>(context)->append(buffer, static_cast<size_t>(length));
-    } catch (...) {
-        return 0;
-    }
-    return length;
+    std::vector<char> buffer(PATH_MAX);
+    const ssize_t length = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
+    if (length <= 0 || static_cast<size_t>(length) >= buffer.size())
+        return {};
+    const std::string path(buffer.data(), static_cast<size_t>(length));
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-struct PlaceableFrame {
-    bool placeable = false;
-    int width = 0;    // in metafile units
-    int height = 0;
-    int unitsPerInch = 0;
-};
-
-// The placeable header (key 0x9AC6CDD7) gives the picture's frame.
-PlaceableFrame ReadPlaceableFrame(const std::string& data)
+// The data in an in-memory file: the helper reads it as its standard input
+// at its own pace, and nothing here blocks writing to it.
+int InputFile(const std::string& data)
 {
-    PlaceableFrame frame;
-    if (data.size() < 22)
-        return frame;
-    auto u16 = [&](size_t at) { return static_cast<uint8_t>(data[at]) | (static_cast<uint8_t>(data[at + 1]) << 8); };
-    auto s16 = [&](size_t at) { return static_cast<int>(static_cast<int16_t>(u16(at))); };
-    if (u16(0) != 0xCDD7 || u16(2) != 0x9AC6)
-        return frame;
-    frame.placeable = true;
-    frame.width = std::abs(s16(10) - s16(6));
-    frame.height = std::abs(s16(12) - s16(8));
-    frame.unitsPerInch = u16(14);
-    return frame;
+    Fd file(::memfd_create("kaltemor-wmf-input", MFD_CLOEXEC));
+    if (file.get() < 0)
+        return -1;
+    size_t done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::write(file.get(), data.data() + done, data.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return -1;
+        done += static_cast<size_t>(n);
+    }
+    if (::lseek(file.get(), 0, SEEK_SET) != 0)
+        return -1;
+    return file.Release();
+}
+
+// Runs in the child between fork and exec: only system calls from here on.
+[[noreturn]] void BecomeHelper(const char* path, int input, int output, int discard, rlim_t cpuSeconds)
+{
+    if (::dup2(input, STDIN_FILENO) < 0 || ::dup2(output, STDOUT_FILENO) < 0 || ::dup2(discard, STDERR_FILENO) < 0)
+        ::_exit(127);
+    ::close_range(3, ~0u, 0);
+    const rlimit cpu{cpuSeconds, cpuSeconds + 1};
+    const rlimit memory{kHelperMemory, kHelperMemory};
+    const rlimit noCore{0, 0};
+    if (::setrlimit(RLIMIT_CPU, &cpu) != 0 || ::setrlimit(RLIMIT_AS, &memory) != 0
+        || ::setrlimit(RLIMIT_CORE, &noCore) != 0)
+        ::_exit(127);
+    char* const argv[] = {const_cast<char*>(path), nullptr};
+    ::execv(path, argv);
+    ::_exit(127);
+}
+
+// Exactly `length` bytes from the pipe before the deadline.
+bool ReadExactly(int fd, void* into, size_t length, Clock::time_point deadline)
+{
+    char* out = static_cast<char*>(into);
+    while (length > 0) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0)
+            return false;
+        pollfd wait{fd, POLLIN, 0};
+        const int ready = ::poll(&wait, 1, static_cast<int>(std::min<long long>(left, INT_MAX)));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            return false;
+        const ssize_t got = ::read(fd, out, length);
+        if (got < 0 && (errno == EINTR || errno == EAGAIN))
+            continue;
+        if (got <= 0)
+            return false;
+        out += got;
+        length -= static_cast<size_t>(got);
+    }
+    return true;
 }
 
 } // namespace
 
+void SetWmfTimeLimit(std::chrono::milliseconds limit)
+{
+    gTimeLimit = limit;
+}
+
 QImage RenderWmf(const std::string& data)
 {
-    // Both outlive the session: libwmf reads the bytes and writes the PNG
-    // until it is destroyed.
-    std::string bytes = data;   // libwmf reads through a non-const pointer
-    std::string png;
-    WmfSession session;
-    if (!session.api || data.empty())
+    if (data.empty())
         throw Exception(kInvalidMetafile);
-    wmfAPI* api = session.api;
-    if (wmf_mem_open(api, reinterpret_cast<unsigned char*>(bytes.data()), static_cast<long>(bytes.size())) != wmf_E_None)
+    const std::string folder = ExecutableFolder();
+    if (folder.empty())
         throw Exception(kInvalidMetafile);
-    const PlaceableFrame frame = ReadPlaceableFrame(data);
-    if (frame.placeable && (frame.unitsPerInch == 0 || frame.width == 0 || frame.height == 0))
+    const std::string helper = folder + kHelperName;
+    Fd input(InputFile(data));
+    Fd discard(::open("/dev/null", O_WRONLY | O_CLOEXEC));
+    int ends[2];
+    if (input.get() < 0 || discard.get() < 0 || ::pipe2(ends, O_CLOEXEC) != 0)
         throw Exception(kInvalidMetafile);
-    wmfD_Rect bbox;
-    unsigned int width = 0, height = 0;
-    if (wmf_scan(api, 0, &bbox) != wmf_E_None
-        || wmf_display_size(api, &width, &height, kScreenDpi, kScreenDpi) != wmf_E_None)
-        throw Exception(kInvalidMetafile);
-    if (width == 0 || height == 0 || qint64(width) * height * 4 > kMaxBitmapBytes)
-        throw Exception(kInvalidMetafile);
+    Fd reader(ends[0]);
+    Fd writer(ends[1]);
+    const rlim_t cpuSeconds = static_cast<rlim_t>((gTimeLimit.count() + 999) / 1000);
 
-    // libwmf's device units are points measured from the window origin. The
-    // whole frame is drawn, not only the part that the records cover.
-    if (frame.placeable) {
-        bbox.TL = {0, 0};
-        bbox.BR = {static_cast<float>(frame.width * 72.0 / frame.unitsPerInch),
-                   static_cast<float>(frame.height * 72.0 / frame.unitsPerInch)};
-    }
-    // The drawing leaves libwmf as PNG through our sink: an in-memory gd image
-    // could not be freed through libwmf's API.
-    wmf_gd_t* device = WMF_GD_GetData(api);
-    device->type = wmf_gd_png;
-    device->flags |= WMF_GD_OUTPUT_MEMORY | WMF_GD_OWN_BUFFER;
-    device->sink.context = &png;
-    device->sink.function = CollectOutput;
-    device->bbox = bbox;
-    device->width = width;
-    device->height = height;
-    if (wmf_play(api, 0, &bbox) != wmf_E_None)
+    const Clock::time_point deadline = Clock::now() + gTimeLimit;
+    Child child;
+    child.pid = ::fork();
+    if (child.pid < 0)
         throw Exception(kInvalidMetafile);
-    session.Close();
-    QImage image = QImage::fromData(QByteArrayView(png.data(), static_cast<qsizetype>(png.size())), "PNG");
-    if (image.isNull() || image.width() != static_cast<int>(width) || image.height() != static_cast<int>(height))
+    if (child.pid == 0)
+        BecomeHelper(helper.c_str(), input.get(), writer.get(), discard.get(), cpuSeconds < 1 ? 1 : cpuSeconds);
+    writer.Reset();   // the pipe ends when the helper does
+    input.Reset();
+
+    uint32_t size[2] = {0, 0};
+    if (!ReadExactly(reader.get(), size, sizeof size, deadline))
         throw Exception(kInvalidMetafile);
-    return image.convertToFormat(QImage::Format_RGB32);
+    const uint32_t width = size[0], height = size[1];
+    if (width == 0 || height == 0 || width > kWmfMaxSide || height > kWmfMaxSide
+        || uint64_t(width) * height > kWmfMaxPixels)
+        throw Exception(kInvalidMetafile);
+    QImage image(static_cast<int>(width), static_cast<int>(height), QImage::Format_RGB32);
+    if (image.isNull()
+        || !ReadExactly(reader.get(), image.bits(), static_cast<size_t>(image.sizeInBytes()), deadline)
+        || !child.ExitedCleanly(deadline))
+        throw Exception(kInvalidMetafile);
+    return image;
 }

@@ -399,6 +399,44 @@ TEST_F(ExifTest, ValuesRunningPastTheEndEndTheWalk)
     }
 }
 
+TEST_F(ExifTest, ValuesLongerThanASegmentHoldsEndTheWalk)
+{
+    // 65527 bytes fill an APP1 segment after its length and identifier.
+    const CutCase cases[] = {
+        {"ASCII as long as a segment holds", TiffWithEntry(0x010F, kAscii, 65527, 200, 200 + 65527), true},
+        {"ASCII one byte longer, inside the file", TiffWithEntry(0x010F, kAscii, 65528, 200, 200 + 65528), false},
+        {"unknown UNDEFINED tag one byte longer, inside the file",
+         TiffWithEntry(0xC000, kUndefined, 65528, 200, 200 + 65528), false},
+    };
+    for (const CutCase& c : cases) {
+        ReadTiff(c.tiff);
+        EXPECT_EQ(exif.ImageWidth(), 640) << c.what;
+        EXPECT_EQ(exif.Model(), c.walkGoesOn ? "after" : "") << c.what;
+        EXPECT_EQ(readErrors, 0) << c.what;
+    }
+}
+
+TEST_F(ExifTest, AWalkThatHasDecodedFourMebibytesOfTextEnds)
+{
+    // Entries that all point at the same 65000-byte text, then a linked
+    // directory with the date: 64 texts fit the budget, 65 do not.
+    const std::string text(65000, 'x');
+    for (int entries : {64, 65}) {
+        SCOPED_TRACE(entries);
+        TiffBuilder b;
+        int ifd0 = b.AddIfd(), ifd1 = b.AddIfd();
+        for (int i = 0; i < entries; ++i)
+            b.AddRawField(ifd0, 0x010E, kAscii, static_cast<uint32_t>(text.size()), 4096);
+        b.Link(ifd0, ifd1);
+        b.AddAscii(ifd1, 0x9003, kDate);
+        b.PutAt(4096, text);
+        ReadTiff(b.Build());
+        EXPECT_EQ(exif.ImageDescription(), text);
+        EXPECT_EQ(exif.DateTimeOriginal(), entries == 64 ? kDate : "");
+        EXPECT_EQ(readErrors, 0);
+    }
+}
+
 TEST_F(ExifTest, EntriesAndLinksCutOffByTheEndEndTheWalkQuietly)
 {
     TiffBuilder b;

@@ -40,6 +40,7 @@ dpkg -x "$deb" "$root"
 # Exactly these files, nothing else.
 expected="./usr/bin/Kaltemor
 ./usr/bin/kaltemor-exif
+./usr/bin/kaltemor-wmf
 ./usr/share/applications/$id.desktop"
 for size in $sizes; do
     expected="$expected

@@ -213,6 +213,72 @@ TEST(JpegPicture, HugeFrameIsRefusedAtDecodeWithoutAllocating)
     EXPECT_FALSE(picture.IsDecoded());
 }
 
+// The file with its last scan repeated until it has `scans` scans.
+std::string WithScans(const std::string& jpeg, int scans)
+{
+    int have = 0;
+    size_t last = std::string::npos;
+    for (size_t at = jpeg.find("\xFF\xDA", 2); at != std::string::npos; at = jpeg.find("\xFF\xDA", at + 2)) {
+        ++have;
+        last = at;
+    }
+    const size_t eoi = jpeg.rfind("\xFF\xD9");
+    if (last == std::string::npos || eoi == std::string::npos || eoi < last || have > scans)
+        throw std::runtime_error("no scans to repeat");
+    std::string out = jpeg.substr(0, eoi);
+    const std::string scan = jpeg.substr(last, eoi - last);
+    for (int i = have; i < scans; ++i)
+        out += scan;
+    return out + "\xFF\xD9";
+}
+
+TEST(JpegPicture, DecodeStopsPastFiveHundredScans)
+{
+    const std::string progressive = TwoColourJpeg(32, 16, true);
+    {
+        TJPEGImage picture(WithScans(progressive, 500));
+        picture.SetJPEGOption();
+        EXPECT_EQ(picture.Bitmap().size(), QSize(32, 16));
+    }
+    for (bool progressiveDisplay : {false, true}) {
+        SCOPED_TRACE(progressiveDisplay);
+        TJPEGImage picture(WithScans(progressive, 501));
+        picture.SetJPEGOption();
+        picture.SetProgressiveDisplay(progressiveDisplay);
+        ExpectFailure([&] { picture.Bitmap(); }, JpegErrorText(JERR_BAD_PROGRESSION));
+        EXPECT_FALSE(picture.IsDecoded());
+    }
+}
+
+TEST(JpegPicture, BitmapAndDecoderShareOneMemoryBudget)
+{
+    // Small progressive grey files claiming huge frames: the first needs more
+    // than the budget for its bitmap alone, the second only with libjpeg's
+    // coefficient buffers (675 MB of bitmap and 450 MB of coefficients).
+    const std::string grey = EncodeTestJpeg(16, 16, 0x808080, true, true);
+    struct Case {
+        int side;
+        int code;
+    } cases[] = {{18900, JERR_OUT_OF_MEMORY}, {15000, JERR_NO_BACKING_STORE}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.side);
+        TJPEGImage picture(WithFrameSize(grey, c.side, c.side));
+        picture.SetJPEGOption();
+        ExpectFailure([&] { picture.Bitmap(); }, JpegErrorText(c.code));
+        EXPECT_FALSE(picture.IsDecoded());
+    }
+}
+
+TEST(JpegPicture, HundredMegapixelProgressivePictureFitsTheBudget)
+{
+    // 11648 x 8736, colour with halved chroma as cameras write it.
+    TJPEGImage picture(WithFrameSize(EncodeTestJpeg(16, 16, kRed, true), 11648, 8736));
+    picture.SetJPEGOption();
+    const QImage& bitmap = picture.Bitmap();
+    EXPECT_EQ(bitmap.size(), QSize(11648, 8736));
+    ExpectNear(bitmap.pixel(4, 4), kRed);
+}
+
 TEST(JpegPicture, CorruptScanDataFailsAtDecodeWithTheCode)
 {
     // A frame header declaring an unsupported precision passes the header but not the decoder.

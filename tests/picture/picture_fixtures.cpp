@@ -14,15 +14,6 @@ void Put32(std::string& s, uint32_t v)
     Put16(s, static_cast<int>(v >> 16));
 }
 
-// One record: size in 16-bit words, function number, parameters.
-void Record(std::string& s, int function, std::initializer_list<int> words)
-{
-    Put32(s, static_cast<uint32_t>(3 + words.size()));
-    Put16(s, function);
-    for (int w : words)
-        Put16(s, w);
-}
-
 std::string PlaceableHeader(int width, int height)
 {
     std::string h;
@@ -43,28 +34,45 @@ std::string PlaceableHeader(int width, int height)
 
 } // namespace
 
-std::string BuildWmfWithRectangle(int width, int height, int left, int top, int right, int bottom, uint32_t colour)
+std::string WmfRecord(int function, std::initializer_list<int> words, const std::string& raw)
 {
-    const int red = (colour >> 16) & 0xFF, green = (colour >> 8) & 0xFF, blue = colour & 0xFF;
-    std::string records;
-    Record(records, 0x020B, {0, 0});                            // SETWINDOWORG y, x
-    Record(records, 0x020C, {height, width});                   // SETWINDOWEXT y, x
-    Record(records, 0x02FC, {0, red | (green << 8), blue, 0});  // CREATEBRUSHINDIRECT solid, COLORREF, hatch
-    Record(records, 0x012D, {0});                               // SELECTOBJECT brush
-    Record(records, 0x02FA, {5, 0, 0, 0, 0});                   // CREATEPENINDIRECT PS_NULL
-    Record(records, 0x012D, {1});                               // SELECTOBJECT pen
-    Record(records, 0x041B, {bottom, right, top, left});        // RECTANGLE
-    Record(records, 0x0000, {});                                // EOF
+    std::string body;
+    for (int w : words)
+        Put16(body, w);
+    body += raw;
+    if (body.size() % 2)
+        body += '\0';
+    std::string s;
+    Put32(s, static_cast<uint32_t>(3 + body.size() / 2));
+    Put16(s, function);
+    return s + body;
+}
 
+std::string BuildWmf(int width, int height, const std::string& records)
+{
+    std::string all = WmfRecord(0x020B, {0, 0})          // SETWINDOWORG y, x
+        + WmfRecord(0x020C, {height, width})              // SETWINDOWEXT y, x
+        + records + WmfRecord(0x0000, {});                // EOF
     std::string header;
     Put16(header, 1);        // memory metafile
     Put16(header, 9);        // header size in words
     Put16(header, 0x0300);   // version
-    Put32(header, static_cast<uint32_t>((18 + records.size()) / 2));
-    Put16(header, 2);        // objects
-    Put32(header, 7);        // largest record in words
+    Put32(header, static_cast<uint32_t>((18 + all.size()) / 2));
+    Put16(header, 4);        // objects
+    Put32(header, static_cast<uint32_t>(all.size() / 2));   // largest record in words, at most
     Put16(header, 0);
-    return PlaceableHeader(width, height) + header + records;
+    return PlaceableHeader(width, height) + header + all;
+}
+
+std::string BuildWmfWithRectangle(int width, int height, int left, int top, int right, int bottom, uint32_t colour)
+{
+    const int red = (colour >> 16) & 0xFF, green = (colour >> 8) & 0xFF, blue = colour & 0xFF;
+    return BuildWmf(width, height,
+                    WmfRecord(0x02FC, {0, red | (green << 8), blue, 0})     // CREATEBRUSHINDIRECT solid, COLORREF, hatch
+                        + WmfRecord(0x012D, {0})                            // SELECTOBJECT brush
+                        + WmfRecord(0x02FA, {5, 0, 0, 0, 0})                // CREATEPENINDIRECT PS_NULL
+                        + WmfRecord(0x012D, {1})                            // SELECTOBJECT pen
+                        + WmfRecord(0x041B, {bottom, right, top, left}));   // RECTANGLE
 }
 
 std::string BuildIco(int size, uint32_t colour)

@@ -1,7 +1,15 @@
 #pragma once
 // Small metafile and icon files written byte by byte.
 #include <cstdint>
+#include <initializer_list>
 #include <string>
+
+// One WMF record: its size in 16-bit words, the function number, the words,
+// then `raw` padded to a whole word.
+std::string WmfRecord(int function, std::initializer_list<int> words, const std::string& raw = {});
+// A placeable WMF of width x height pixels at 96 dpi whose window has the
+// same extent, holding `records` and the closing EOF record.
+std::string BuildWmf(int width, int height, const std::string& records);
 
 // A placeable WMF of width x height pixels at 96 dpi whose window has the same
 // extent, filling the rectangle [left, right) x [top, bottom) with `colour`

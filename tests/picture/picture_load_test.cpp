@@ -1,5 +1,8 @@
 #include <sys/stat.h>
 
+#include <cstdint>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "helpers/jpeg_fixture.h"
@@ -11,6 +14,68 @@
 #include "picture/wmf_picture.h"
 
 namespace {
+
+std::string Le16(int v)
+{
+    return {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)};
+}
+
+std::string Le32(uint32_t v)
+{
+    return Le16(static_cast<int>(v & 0xFFFF)) + Le16(static_cast<int>(v >> 16));
+}
+
+// A BITMAPINFOHEADER of 1 bit per pixel with two colours, then zero bytes.
+std::string Dib(int32_t width, int32_t height)
+{
+    std::string dib = Le32(40) + Le32(static_cast<uint32_t>(width)) + Le32(static_cast<uint32_t>(height))
+        + Le16(1) + Le16(1);
+    for (int i = 0; i < 6; ++i)
+        dib += Le32(0);
+    return dib + Le32(0) + Le32(0x00FFFFFF) + std::string(64, '\0');
+}
+
+// The metafiles that crash libwmf, make it run for minutes or grow for as long.
+struct HostileWmf {
+    const char* what;
+    std::string data;
+};
+
+std::vector<HostileWmf> HostileWmfs()
+{
+    std::string face = "Arial";
+    face.resize(32, '\0');
+    return {
+        {"font width 0x8001, then text (segmentation fault)",
+         BuildWmf(100, 100,
+                  WmfRecord(0x02FB, {-20, 0x8001, 0, 0, 400, 0, 0, 0, 0}, face)   // CREATEFONTINDIRECT
+                      + WmfRecord(0x012D, {0})                                   // SELECTOBJECT
+                      + WmfRecord(0x0521, {2}, "AB" + Le16(10) + Le16(10)))},    // TEXTOUT
+        {"pattern brush of height 0x80000000 (division by zero)",
+         BuildWmf(100, 100,
+                  WmfRecord(0x0142, {5, 0}, Dib(10, INT32_MIN))                // DIBCREATEPATTERNBRUSH
+                      + WmfRecord(0x012D, {0})
+                      + WmfRecord(0x041B, {50, 50, 0, 0}))},                     // RECTANGLE
+        {"an ellipse scaled up 32767 times (runs for ever)",
+         BuildWmf(100, 100,
+                  WmfRecord(0x0103, {8})                                        // SETMAPMODE anisotropic
+                      + WmfRecord(0x020C, {1, 1})                               // SETWINDOWEXT
+                      + WmfRecord(0x020E, {0x7FFF, 0x7FFF})                     // SETVIEWPORTEXT
+                      + WmfRecord(0x0418, {0x7FFF, 0x7FFF, 0, 0}))},            // ELLIPSE
+    };
+}
+
+// A line drawn with a pen 32767 units wide in a window 1 unit wide: libwmf
+// grows to gigabytes for minutes on it.
+std::string GrowingWmf()
+{
+    return BuildWmf(100, 100,
+                    WmfRecord(0x020C, {1, 1})                       // SETWINDOWEXT
+                        + WmfRecord(0x02FA, {0, 0x7FFF, 0, 0, 0})   // CREATEPENINDIRECT
+                        + WmfRecord(0x012D, {0})                    // SELECTOBJECT
+                        + WmfRecord(0x0214, {0, 0})                 // MOVETO
+                        + WmfRecord(0x0213, {1, 1}));               // LINETO
+}
 
 // The text of the failure of LoadFromFile, or "" when it loads.
 std::string LoadFailure(const std::string& path)
@@ -142,4 +207,23 @@ TEST(WmfPicture, DrawsTheRectangleAtItsPlace)
     EXPECT_EQ(image.pixel(70, 25), qRgb(0, 0, 255));
     EXPECT_EQ(image.pixel(20, 25), qRgb(255, 255, 255));
     EXPECT_EQ(image.pixel(70, 45), qRgb(255, 255, 255));
+}
+
+TEST(WmfPicture, HostileMetafilesFailWithTheMessageAndTheProgramGoesOn)
+{
+    TempDir dir;
+    for (const HostileWmf& wmf : HostileWmfs()) {
+        SCOPED_TRACE(wmf.what);
+        WriteBytes(dir.dir() + "hostile.wmf", wmf.data);
+        EXPECT_EQ(LoadFailure(dir.dir() + "hostile.wmf"), "メタファイルが不正です");
+    }
+    // Within the memory it may use, libwmf gives the line up and draws the rest.
+    WriteBytes(dir.dir() + "growing.wmf", GrowingWmf());
+    const std::string growing = LoadFailure(dir.dir() + "growing.wmf");
+    EXPECT_TRUE(growing.empty() || growing == "メタファイルが不正です") << growing;
+
+    const QImage image = RenderWmf(BuildWmfWithRectangle(40, 20, 0, 0, 20, 20, 0x00FF00));
+    ASSERT_EQ(image.size(), QSize(40, 20));
+    EXPECT_EQ(image.pixel(10, 10), qRgb(0, 255, 0));
+    EXPECT_EQ(image.pixel(30, 10), qRgb(255, 255, 255));
 }

@@ -14,6 +14,8 @@ install_copy() {
     APP_DIR=$(mktemp -d)
     trap 'stop_app; stop_window_manager; rm -rf "$APP_DIR"' EXIT
     cp "$1" "$APP_DIR/Kaltemor"
+    # The metafile helper belongs beside the executable.
+    cp "$(dirname "$1")/kaltemor-wmf" "$APP_DIR/"
 }
 
 # Starts the copy and waits for its main window. Sets APP_PID and WIN.

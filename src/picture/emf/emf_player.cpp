@@ -466,7 +466,8 @@ bool Player::PlayRecord(uint32_t type, const Bytes& r)
     case kRoundRect:
         if (n >= 32) {
             QPainterPath p;
-            p.addRoundedRect(RectL(r, 8), std::abs(r.I32(24)) / 2.0, std::abs(r.I32(28)) / 2.0);
+            // In double: the corner of INT_MIN has no int magnitude.
+            p.addRoundedRect(RectL(r, 8), std::abs(double(r.I32(24))) / 2.0, std::abs(double(r.I32(28))) / 2.0);
             Draw(p, true, true);
         }
         break;
@@ -1334,7 +1335,7 @@ void Player::TextOut(const Bytes& r, bool wide)
         const double k = em / pixels;  // logical units per font pixel
         const QTransform frame(u.x() * k, u.y() * k, -u.y() / lu * lv * k, u.x() / lu * lv * k, o.x(), o.y());
         QTransform rotation;
-        rotation.rotate(-state_.font.escapement / 10.0);
+        rotation.rotate(-double(state_.font.escapement) / 10.0);   // INT_MIN has no int negation
         const QFont font = MakeFont(state_.font, pixels);
         const QFontMetricsF metrics(font);
 

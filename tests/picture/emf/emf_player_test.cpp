@@ -178,6 +178,19 @@ TEST(EmfShapes, EachFilledShapeCoversTheCentreOnly)
     }
 }
 
+TEST(EmfShapes, RoundRectCornersOfExtremeSizeAreRoundedAsFarAsTheRectAllows)
+{
+    // A corner as large as the rectangle or larger rounds it into an ellipse,
+    // whatever the sign of the corner size.
+    for (int32_t corner : {60, -60, INT32_MAX, INT32_MIN}) {
+        SCOPED_TRACE(corner);
+        const QImage image = Render(RedBrush().Record(kRoundRect, {20, 20, 80, 80, corner, corner}));
+        EXPECT_EQ(image.pixel(50, 50), kRed);
+        EXPECT_EQ(image.pixel(22, 22), kWhite);
+        EXPECT_EQ(image.pixel(77, 77), kWhite);
+    }
+}
+
 TEST(EmfShapes, PieFollowsTheRadialsCounterClockwise)
 {
     // From 3 o'clock counter-clockwise to 12 o'clock: the upper right quarter.
@@ -381,10 +394,10 @@ TEST(EmfClip, ClipPath)
 
 // ---- Text ---------------------------------------------------------------------
 
-Fields Font(uint32_t index, int32_t height, const std::u16string& face)
+Fields Font(uint32_t index, int32_t height, const std::u16string& face, int32_t escapement = 0)
 {
     Fields f;
-    f.U32(index).I32(height).I32(0).I32(0).I32(0).I32(400)
+    f.U32(index).I32(height).I32(0).I32(escapement).I32(0).I32(400)
         .U8(0).U8(0).U8(0).U8(128).U8(0).U8(0).U8(0).U8(0);
     std::u16string name = face;
     name.resize(32, u'\0');
@@ -455,6 +468,27 @@ TEST(EmfText, TextStretchedFarOutOfShapeIsLeftOut)
     };
     EXPECT_GT(DarkPixels(render(2), QRect(0, 0, 100, 100)), 10);
     EXPECT_EQ(DarkPixels(render(64), QRect(0, 0, 100, 100)), 0);
+}
+
+TEST(EmfText, EscapementTurnsTheLineEvenAtTheLowestValue)
+{
+    // Tenths of a degree, counter-clockwise: -2147483648 is the same turn as
+    // -848 (clockwise, the text runs down), not +848 (up).
+    auto render = [](int32_t escapement) {
+        EmfBuilder emf;
+        emf.Record(kExtCreateFontIndirectW, Font(1, -16, u"IPAPGothic", escapement)).Select(1)
+            .Record(kSetBkMode, {1}).Record(kSetTextAlign, {24})  // TA_BASELINE
+            .Record(kExtTextOutW, TextRecord(50, 50, u"IIIII"));
+        return Render(emf);
+    };
+    for (int32_t escapement : {-848, INT32_MIN}) {
+        SCOPED_TRACE(escapement);
+        const QImage image = render(escapement);
+        EXPECT_GT(DarkPixels(image, QRect(40, 56, 30, 44)), 10);
+        EXPECT_EQ(DarkPixels(image, QRect(0, 0, 100, 44)), 0);
+    }
+    const QImage up = render(848);
+    EXPECT_GT(DarkPixels(up, QRect(0, 0, 100, 44)), 10);
 }
 
 TEST(EmfText, AdvancesPlaceEachCharacter)

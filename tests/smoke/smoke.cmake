@@ -14,7 +14,12 @@ if(XVFB_RUN AND XDOTOOL)
     COMMAND ${XVFB_RUN} -a -s "-screen 0 1024x768x24"
             bash ${KSMOKE_DIR}/window_places_smoke.sh $<TARGET_FILE:Kaltemor>
             ${CMAKE_SOURCE_DIR}/../shared/corpus/exif-samples/Canon_40D.jpg)
-  set_tests_properties(smoke_start_exit smoke_preview_date smoke_window_places PROPERTIES
+  add_test(NAME smoke_window_decorations
+    COMMAND ${XVFB_RUN} -a -s "-screen 0 1024x768x24"
+            bash ${KSMOKE_DIR}/window_decorations_smoke.sh $<TARGET_FILE:Kaltemor>
+            ${CMAKE_SOURCE_DIR}/../shared/corpus/exif-samples/Canon_40D.jpg)
+  set_tests_properties(smoke_start_exit smoke_preview_date smoke_window_places
+    smoke_window_decorations PROPERTIES
     ENVIRONMENT QT_QPA_PLATFORM=xcb
     SKIP_RETURN_CODE 77
     TIMEOUT 120

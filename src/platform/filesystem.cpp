@@ -1,10 +1,11 @@
 #include "platform/filesystem.h"
 
+#include "platform/file_io.h"
+
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
-#include <random>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -42,51 +43,6 @@ bool SameFile(const struct stat& a, const struct stat& b)
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-class Fd {
-public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    ~Fd() { Close(); }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    void Reset(int fd)
-    {
-        Close();
-        fd_ = fd;
-    }
-    int get() const { return fd_; }
-    bool ok() const { return fd_ >= 0; }
-    void Release() { fd_ = -1; }
-    // close() can report a failed write-back (NFS, quota), so its result counts.
-    bool Close()
-    {
-        if (fd_ < 0)
-            return true;
-        const int rc = ::close(fd_);
-        fd_ = -1;
-        return rc == 0;
-    }
-
-private:
-    int fd_;
-};
-
-bool WriteAll(int fd, const char* data, size_t size)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;  // ENOSPC, EIO, EDQUOT ...
-        }
-        if (n == 0)
-            return false;
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
 bool CopyBytes(int from, int to)
 {
     std::vector<char> buffer(256 * 1024);
@@ -99,20 +55,9 @@ bool CopyBytes(int from, int to)
         }
         if (n == 0)
             return true;
-        if (!WriteAll(to, buffer.data(), static_cast<size_t>(n)))
+        if (!WriteAll(to, {buffer.data(), static_cast<size_t>(n)}))
             return false;
     }
-}
-
-std::string RandomTag()
-{
-    static const char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    static std::mt19937 generator{std::random_device{}()};
-    std::uniform_int_distribution<int> pick(0, static_cast<int>(sizeof kChars) - 2);
-    std::string tag(6, 'x');
-    for (char& c : tag)
-        c = kChars[pick(generator)];
-    return tag;
 }
 
 // The hidden temporary file in the target folder; removed unless it was handed
@@ -130,7 +75,7 @@ public:
     bool Create(mode_t mode)
     {
         for (int attempt = 0; attempt < 100; ++attempt) {
-            std::string name = std::string(kMoveTempPrefix) + RandomTag() + kMoveTempSuffix;
+            std::string name = std::string(kMoveTempPrefix) + RandomTag(6) + kMoveTempSuffix;
             const int fd = ::openat(dir_, name.c_str(),
                                     O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
             if (fd < 0) {
@@ -138,7 +83,7 @@ public:
                     return false;
                 continue;
             }
-            Fd file(fd);
+            FileDescriptor file(fd);
             // Where the file system has no locks, no cleaner can take one either.
             while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
             }
@@ -148,8 +93,7 @@ public:
                 && ::fstatat(dir_, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0
                 && SameFile(opened, named)) {
                 name_ = std::move(name);
-                fd_.Reset(fd);
-                file.Release();
+                fd_ = std::move(file);
                 return true;
             }
         }
@@ -170,7 +114,7 @@ public:
 private:
     int dir_;
     std::string name_;
-    Fd fd_;
+    FileDescriptor fd_;
 };
 
 // Gives a finished temporary file the target name without ever replacing one.
@@ -240,12 +184,12 @@ bool MoveAcrossFileSystems(const std::string& from, const std::string& to)
     if (name.empty() || name == "." || name == "..")
         return false;
 
-    Fd source(::open(from.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC));
+    FileDescriptor source(::open(from.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC));
     struct stat sourceStat;
     if (!source.ok() || ::fstat(source.get(), &sourceStat) != 0 || !S_ISREG(sourceStat.st_mode)
         || !NoWriter(source.get()))
         return false;
-    Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!dir.ok())
         return false;
     // A taken name would refuse the link anyway; this only saves the copy.
@@ -368,7 +312,7 @@ bool ChangedBefore(const struct stat& st, std::chrono::system_clock::time_point 
 // locked from its creation until its name is removed.
 void RemoveIfAbandoned(int dir, const char* name, std::chrono::system_clock::time_point before)
 {
-    Fd file(::openat(dir, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    FileDescriptor file(::openat(dir, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     struct stat opened, named;
     if (!file.ok() || ::fstat(file.get(), &opened) != 0 || !S_ISREG(opened.st_mode)
         || !ChangedBefore(opened, before) || ::flock(file.get(), LOCK_EX | LOCK_NB) != 0)

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "platform/exception.h"
+#include "platform/file_io.h"
 #include "picture/wmf_render.h"
 
 namespace {
@@ -28,30 +29,6 @@ constexpr rlim_t kHelperMemory = rlim_t(768) << 20;
 std::chrono::milliseconds gTimeLimit{3000};
 
 using Clock = std::chrono::steady_clock;
-
-class Fd {
-public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    ~Fd() { Reset(); }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    int Release()
-    {
-        const int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
-    void Reset(int fd = -1)
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = fd;
-    }
-
-private:
-    int fd_;
-};
 
 // Ends the helper on every way out: killed if still running, always reaped.
 class Child {
@@ -101,18 +78,11 @@ std::string ExecutableFolder()
 // at its own pace, and nothing here blocks writing to it.
 int InputFile(const std::string& data)
 {
-    Fd file(::memfd_create("kaltemor-wmf-input", MFD_CLOEXEC));
+    FileDescriptor file(::memfd_create("kaltemor-wmf-input", MFD_CLOEXEC));
     if (file.get() < 0)
         return -1;
-    size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::write(file.get(), data.data() + done, data.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return -1;
-        done += static_cast<size_t>(n);
-    }
+    if (!WriteAll(file.get(), data))
+        return -1;
     if (::lseek(file.get(), 0, SEEK_SET) != 0)
         return -1;
     return file.Release();
@@ -175,13 +145,13 @@ QImage RenderWmf(const std::string& data)
     if (folder.empty())
         throw Exception(kInvalidMetafile);
     const std::string helper = folder + kHelperName;
-    Fd input(InputFile(data));
-    Fd discard(::open("/dev/null", O_WRONLY | O_CLOEXEC));
+    FileDescriptor input(InputFile(data));
+    FileDescriptor discard(::open("/dev/null", O_WRONLY | O_CLOEXEC));
     int ends[2];
     if (input.get() < 0 || discard.get() < 0 || ::pipe2(ends, O_CLOEXEC) != 0)
         throw Exception(kInvalidMetafile);
-    Fd reader(ends[0]);
-    Fd writer(ends[1]);
+    FileDescriptor reader(ends[0]);
+    FileDescriptor writer(ends[1]);
     const rlim_t cpuSeconds = static_cast<rlim_t>((gTimeLimit.count() + 999) / 1000);
 
     const Clock::time_point deadline = Clock::now() + gTimeLimit;

@@ -24,6 +24,11 @@ void FileDescriptor::Reset(int fd)
     fd_ = fd;
 }
 
+int FileDescriptor::Release()
+{
+    return std::exchange(fd_, -1);
+}
+
 bool FileDescriptor::Close()
 {
     if (fd_ < 0)

@@ -22,6 +22,8 @@ public:
     int get() const { return fd_; }
     bool ok() const { return fd_ >= 0; }
     void Reset(int fd = -1);
+    // Gives the descriptor up without closing it.
+    int Release();
     // close() can report a failed write-back (NFS, quota), so its result counts.
     bool Close();
 

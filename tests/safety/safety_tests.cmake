@@ -29,3 +29,9 @@ add_executable(safety_source_change_tests ${CMAKE_CURRENT_LIST_DIR}/source_chang
 target_link_libraries(safety_source_change_tests PRIVATE kaltemor_core kaltemor_test_helpers GTest::gtest_main ${CMAKE_DL_LIBS})
 target_compile_definitions(safety_source_change_tests PRIVATE KALTEMOR_TEST_DISK_DIR="${CMAKE_BINARY_DIR}")
 gtest_discover_tests(safety_source_change_tests DISCOVERY_MODE PRE_TEST TEST_PREFIX "safety_source_change.")
+
+# Replaces syncfs, fsync, linkat and unlink for the whole program, so it gets a binary of its own.
+add_executable(safety_group_moment_tests ${CMAKE_CURRENT_LIST_DIR}/group_moment_test.cpp)
+target_link_libraries(safety_group_moment_tests PRIVATE kaltemor_core kaltemor_test_helpers GTest::gtest_main ${CMAKE_DL_LIBS})
+target_compile_definitions(safety_group_moment_tests PRIVATE KALTEMOR_TEST_DISK_DIR="${CMAKE_BINARY_DIR}")
+gtest_discover_tests(safety_group_moment_tests DISCOVERY_MODE PRE_TEST TEST_PREFIX "safety_group_moment." PROPERTIES TIMEOUT 900)

@@ -3,7 +3,9 @@
 // "/" separates, doubled separators are accepted, nothing is normalised.
 #include <chrono>
 #include <compare>
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_set>
 
@@ -39,23 +41,53 @@ bool ReadTakenNames(const std::string& folder, FolderId& id, std::unordered_set<
 inline constexpr const char* kMoveTempPrefix = ".kaltemor-move-";
 inline constexpr const char* kMoveTempSuffix = ".tmp";
 
+// The extended attribute in which a temporary records its source while the
+// move is not done.
+inline constexpr const char* kMoveSourceAttribute = "user.kaltemor.source";
+
 // Removes the temporaries of moves that a crash or kill cut short from the
-// folder: only those made before `before` that no running move holds locked.
+// folder: only those made before `before` that no running move holds locked,
+// and only while they are empty or the photo they copy is still in place.
 // Anything else with such a name is left alone.
 void RemoveStaleMoveTemporaries(const std::string& folder, std::chrono::system_clock::time_point before);
+
+// Limits of one group of moves across file systems that is made durable at once.
+inline constexpr size_t kMoveGroupFiles = 128;
+inline constexpr long long kMoveGroupBytes = 256LL << 20;
+
+class MoveGroup;
 
 // The operations as one replaceable service, so tests can stage races.
 class FileSystem {
 public:
-    virtual ~FileSystem() = default;
+    FileSystem();
+    virtual ~FileSystem();
+    FileSystem(const FileSystem&) = delete;
+    FileSystem& operator=(const FileSystem&) = delete;
+
     virtual bool FolderExists(const std::string& path);
     virtual bool FileExists(const std::string& path);
     virtual bool ForceDirectories(const std::string& path);
+    // Removes a folder only while it is empty.
+    virtual void RemoveEmptyFolder(const std::string& path);
+    // Like MoveFileNoReplace, but between BeginMoves and FinishMoves a move to
+    // another file system may be held back: its copy is made at once, beside
+    // the target, and given its name when a group of them has been made
+    // durable with one flush. False when the move failed, or when a held-back
+    // one before it did (FinishMoves names that one).
     virtual bool MoveFile(const std::string& from, const std::string& to);
+    virtual void BeginMoves();
+    // Completes the held-back moves in the order they were asked for and ends
+    // the holding back. False when one failed: `failed` is its source; it and
+    // those after it stay where they were, with no copy left behind.
+    virtual bool FinishMoves(std::string& failed);
     virtual bool ReadTakenNames(const std::string& folder, FolderId& id,
                                 std::unordered_set<std::string>& names);
     virtual void RemoveStaleMoveTemporaries(const std::string& folder,
                                             std::chrono::system_clock::time_point before);
+
+private:
+    std::unique_ptr<MoveGroup> moves_;
 };
 
 FileSystem& RealFileSystem();

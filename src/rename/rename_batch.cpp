@@ -4,6 +4,8 @@
 #include <map>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "platform/messages.h"
 #include "settings/options.h"
@@ -49,23 +51,6 @@ std::string ReplaceAll(std::string text, const std::string& from, const std::str
     for (size_t pos = text.find(from); pos != std::string::npos; pos = text.find(from, pos + to.size()))
         text.replace(pos, from.size(), to);
     return text;
-}
-
-// The folder that takes the renamed file, made when needed; false after the
-// error box for a folder that cannot be made.
-bool PrepareTargetFolder(const std::string& destination, const std::string& stem,
-                         FileSystem& fs, std::string& targetFolder)
-{
-    if (!gSubFolder) {
-        targetFolder = destination;
-        return true;
-    }
-    const std::string day = FirstCharacters(stem, 8);
-    targetFolder = destination + day + "/";
-    if (IsPlainName(day) && (fs.FolderExists(targetFolder) || fs.ForceDirectories(targetFolder)))
-        return true;
-    ShowMessage(MsgKind::Error, "\n出力先 " + targetFolder + " を作成できません。");
-    return false;
 }
 
 // Names known to be taken in each folder the batch targets: read once, then
@@ -150,34 +135,114 @@ private:
     std::unordered_set<std::string> cleared_;
 };
 
-bool RenameOne(const std::string& source, const std::string& destination, TExifInfo& exif,
-               FileSystem& fs, TakenNames& taken, StaleTemporaries& stale)
-{
-    exif.SetImageFileName(source);
-    const std::string dateText = exif.DateTimeOriginal();
-    if (dateText.empty())
-        return true;
+// One press of the button. Moves to another file system may be held back by
+// the file system and done as a group, so every report of a failure first
+// completes those before it: the first failure in list order is the one
+// reported, and the batch ends with the files before it fully moved.
+class Batch {
+public:
+    Batch(const std::string& destination, TExifInfo& exif, FileSystem& fs)
+        : destination_(destination), exif_(exif), fs_(fs), taken_(fs), stale_(fs) {}
 
-    const std::string stem = NameStem(dateText);
-    std::string targetFolder;
-    if (!PrepareTargetFolder(destination, stem, fs, targetFolder))
-        return false;
-    const auto failed = [&] {
-        ShowMessage(MsgKind::Error, "\n" + source + " がリネームできませんでした。");
-        return false;
-    };
-    if (!IsPlainName(stem))
-        return failed();
+    bool Run(const std::vector<std::string>& entries)
+    {
+        fs_.BeginMoves();
+        try {
+            for (index_ = 0; index_ < entries.size(); ++index_) {
+                const std::string& entry = entries[index_];
+                if (!IsMoveTemporary(entry) && !RenameOne(gFolder + entry))
+                    return false;
+            }
+        } catch (...) {
+            // A move before the file that could not be read failed first.
+            if (!EarlierMovesDone())
+                return false;
+            throw;
+        }
+        return EarlierMovesDone();
+    }
 
-    if (targetFolder + CandidateName(stem, 0) == source)
+private:
+    bool RenameOne(const std::string& source)
+    {
+        sources_.emplace(source, index_);
+        exif_.SetImageFileName(source);
+        const std::string dateText = exif_.DateTimeOriginal();
+        if (dateText.empty())
+            return true;
+
+        const std::string stem = NameStem(dateText);
+        std::string targetFolder;
+        if (!PrepareTargetFolder(stem, targetFolder)) {
+            if (EarlierMovesDone())
+                ShowMessage(MsgKind::Error, "\n出力先 " + targetFolder + " を作成できません。");
+            return false;
+        }
+        if (!IsPlainName(stem))
+            return RenameFailed(source);
+
+        if (targetFolder + CandidateName(stem, 0) == source)
+            return true;
+        stale_.Clear(targetFolder);
+        const std::string target = taken_.FreeTarget(targetFolder, stem);
+        if (!fs_.MoveFile(source, target))
+            return RenameFailed(source);
+        taken_.Moved(source, target);
         return true;
-    stale.Clear(targetFolder);
-    const std::string target = taken.FreeTarget(targetFolder, stem);
-    if (!fs.MoveFile(source, target))
-        return failed();
-    taken.Moved(source, target);
-    return true;
-}
+    }
+
+    // The folder that takes the renamed file, made when needed.
+    bool PrepareTargetFolder(const std::string& stem, std::string& targetFolder)
+    {
+        if (!gSubFolder) {
+            targetFolder = destination_;
+            return true;
+        }
+        const std::string day = FirstCharacters(stem, 8);
+        targetFolder = destination_ + day + "/";
+        if (!IsPlainName(day))
+            return false;
+        if (fs_.FolderExists(targetFolder))
+            return true;
+        if (!fs_.ForceDirectories(targetFolder))
+            return false;
+        made_.emplace_back(index_, targetFolder);
+        return true;
+    }
+
+    // Reports the failed rename of `source`, unless a held-back move before it failed.
+    bool RenameFailed(const std::string& source)
+    {
+        if (EarlierMovesDone())
+            ShowMessage(MsgKind::Error, "\n" + source + " がリネームできませんでした。");
+        return false;
+    }
+
+    // Completes the held-back moves; when one of them failed, reports it and
+    // takes back the day folders made for files after it, which a batch
+    // ending there would never have reached.
+    bool EarlierMovesDone()
+    {
+        std::string failed;
+        if (fs_.FinishMoves(failed))
+            return true;
+        const auto at = sources_.find(failed);
+        const size_t failedIndex = at == sources_.end() ? 0 : at->second;
+        for (auto made = made_.rbegin(); made != made_.rend() && made->first > failedIndex; ++made)
+            fs_.RemoveEmptyFolder(made->second);
+        ShowMessage(MsgKind::Error, "\n" + failed + " がリネームできませんでした。");
+        return false;
+    }
+
+    const std::string destination_;
+    TExifInfo& exif_;
+    FileSystem& fs_;
+    TakenNames taken_;
+    StaleTemporaries stale_;
+    size_t index_ = 0;
+    std::unordered_map<std::string, size_t> sources_;        // source path -> list index
+    std::vector<std::pair<size_t, std::string>> made_;        // day folders made, by list index
+};
 
 } // namespace
 
@@ -208,10 +273,5 @@ bool RunRenameBatch(const std::vector<std::string>& entries, TExifInfo& exif, Fi
         ShowMessage(MsgKind::Warning, "\n入力先 " + gFolder + " が、ありません。");
         return false;
     }
-    TakenNames taken(fs);
-    StaleTemporaries stale(fs);
-    for (const std::string& entry : entries)
-        if (!IsMoveTemporary(entry) && !RenameOne(gFolder + entry, destination, exif, fs, taken, stale))
-            return false;
-    return true;
+    return Batch(destination, exif, fs).Run(entries);
 }

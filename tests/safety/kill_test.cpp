@@ -3,6 +3,7 @@
 // its new name, and a second run must finish the job.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <random>
@@ -142,8 +143,20 @@ Strings Check(const Census& census, const std::vector<Photo>& photos, const Fold
         problems.push_back(std::to_string(twice + linked) + " photos exist twice");
     figures.duplicates += twice;
     figures.linkPairs += linked;
-    if (census.temporaries.size() > (acrossFileSystems ? 1u : 0u))
+    // Moves across file systems copy a group ahead: each copy not yet named
+    // is a hidden temporary holding the start of a photo still in place.
+    if (census.temporaries.size() > (acrossFileSystems ? kMoveGroupFiles : 0u))
         problems.push_back(std::to_string(census.temporaries.size()) + " temporaries");
+    for (const std::string& path : census.temporaries) {
+        const std::string bytes = ReadBytes(path);
+        const int id = PhotoId(bytes);
+        const auto found = id >= 0 ? census.copies.find(id) : census.copies.end();
+        const bool inPlace = found != census.copies.end()
+            && std::any_of(found->second.begin(), found->second.end(),
+                           [&](const std::string& copy) { return UnderOldName(copy, photos[id], f); });
+        if (!bytes.empty() && (!inPlace || photos[id].bytes.compare(0, bytes.size(), bytes) != 0))
+            problems.push_back("temporary of no photo in place: " + path);
+    }
     return problems;
 }
 

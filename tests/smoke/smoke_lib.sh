@@ -96,6 +96,20 @@ start_window_manager() {
     done
 }
 
+# The usual start of a run under openbox: the window manager, a copy of the
+# program, and the one picture in its own folder $APP_DIR/photos. Exits 77
+# (skipped) when openbox or the picture is not there.
+start_openbox_run_with_picture() {
+    local exe=$1 picture=$2
+    command -v openbox >/dev/null || { echo "skipped: openbox is absent"; exit 77; }
+    [ -f "$picture" ] || { echo "skipped: $picture is absent"; exit 77; }
+    start_window_manager
+    install_copy "$exe"
+    photos="$APP_DIR/photos"
+    mkdir "$photos"
+    cp "$picture" "$photos/"
+}
+
 stop_window_manager() {
     if [ -n "${WM_PID:-}" ]; then
         kill "$WM_PID" 2>/dev/null || true

@@ -16,15 +16,7 @@
 set -eu
 . "$(dirname "$0")/smoke_lib.sh"
 
-picture=$2
-command -v openbox >/dev/null || { echo "skipped: openbox is absent"; exit 77; }
-[ -f "$picture" ] || { echo "skipped: $picture is absent"; exit 77; }
-
-start_window_manager
-install_copy "$1"
-photos="$APP_DIR/photos"
-mkdir "$photos"
-cp "$picture" "$photos/"
+start_openbox_run_with_picture "$1" "$2"
 
 # Motif hint bits (functions, decorations).
 readonly FUNC_MINIMIZE=0x08 FUNC_MAXIMIZE=0x10 FUNC_CLOSE=0x20

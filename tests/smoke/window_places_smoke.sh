@@ -7,15 +7,7 @@
 set -eu
 . "$(dirname "$0")/smoke_lib.sh"
 
-picture=$2
-command -v openbox >/dev/null || { echo "skipped: openbox is absent"; exit 77; }
-[ -f "$picture" ] || { echo "skipped: $picture is absent"; exit 77; }
-
-start_window_manager
-install_copy "$1"
-photos="$APP_DIR/photos"
-mkdir "$photos"
-cp "$picture" "$photos/"
+start_openbox_run_with_picture "$1" "$2"
 mkdir "$APP_DIR/Env"
 settings=$'[Option]\r\ngMoveDir=\r\ngMask=*.jpg\r\ngMove=0\r\ngSubFolder=0\r\n[Wind]\r\nTop=150\r\nLeft=200\r\nvTop=90\r\nvLeft=120\r\nvWidth=500\r\nvHeight=400\r\n'
 printf '%s' "$settings" > "$APP_DIR/Env/Kaltemor.ini"

@@ -22,7 +22,12 @@ chmod -R a-w "$prefix"
 
 home="$work/home"
 photos="$work/photos"
-mkdir "$home" "$photos"
+scripts="$work/scripts"
+mkdir "$home" "$photos" "$scripts"
+# The checkout may sit where the ordinary user cannot look (root's home, a
+# private temporary folder): the session's scripts go with the prefix.
+cp "$here/installed_session.sh" "$here/../smoke/smoke_lib.sh" "$scripts/"
+chmod -R a+rX "$scripts"
 printf 'listed by name only' >"$photos/a.jpg"
 
 # As root, the run goes to `nobody`, who owns nothing in the prefix.
@@ -39,7 +44,7 @@ for name in ASAN_OPTIONS UBSAN_OPTIONS; do
 done
 "${as_user[@]}" env -i PATH="$prefix/bin:/usr/bin:/bin" HOME="$home" LANG=C.UTF-8 "${keep[@]}" \
     xvfb-run -a -s "-screen 0 1024x768x24" \
-    bash "$here/installed_session.sh" "$prefix" "$photos" "$here/../smoke/smoke_lib.sh" \
+    bash "$scripts/installed_session.sh" "$prefix" "$photos" "$scripts/smoke_lib.sh" \
     || fail "the session as an ordinary user failed"
 
 env_dir="$home/.config/Kaltemor/Env"

@@ -143,10 +143,7 @@ TEST(DiskFull, UnmovedPhotoStaysWholeAndNothingHalfWrittenRemains)
         PutPhotos(in, photos);
         SavedOptions saved;
         DialogRecorder dialogs;
-        gFolder = in;
-        gMove = 1;
-        gMoveDir = ram.path();
-        gSubFolder = c.subFolder;
+        SetMoveOptions(in, ram.path(), c.subFolder);
 
         TExifInfo exif;
         ++runs;

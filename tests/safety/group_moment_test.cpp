@@ -216,10 +216,7 @@ TEST(KillInsideAGroup, NoPhotoLostAtMostTheOneInFlightTwiceAndASecondRunFinishes
         const Folders f{disk.dir(), ram.dir(), k.subFolder};
         PutPhotos(f.listed, photos);
         SavedOptions saved;
-        gFolder = f.listed;
-        gMove = 1;
-        gMoveDir = ram.path();
-        gSubFolder = k.subFolder;
+        SetMoveOptions(f.listed, ram.path(), k.subFolder);
 
         EXPECT_TRUE(KilledAt(EntriesOf(photos), k.moment, k.nth)) << "the moment never came";
         const Found after = Look(photos, f);
@@ -307,10 +304,7 @@ TEST(DiskFullInsideAGroup, PhotosBeforeTheReportedOneAreMovedAndNothingIsLeftBeh
         PutPhotos(f.listed, photos);
         SavedOptions saved;
         DialogRecorder dialogs;
-        gFolder = f.listed;
-        gMove = 1;
-        gMoveDir = ram.dir().substr(0, ram.dir().size() - 1);
-        gSubFolder = false;
+        SetMoveOptions(f.listed, ram.dir().substr(0, ram.dir().size() - 1), false);
 
         TExifInfo exif;
         EXPECT_FALSE(RunRenameBatch(EntriesOf(photos), exif));

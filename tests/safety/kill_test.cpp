@@ -185,10 +185,7 @@ Figures KillRuns(const KillSetup& s, const std::vector<Photo>& photos, std::mt19
                     s.subFolder};
     const bool linkFallback = !RenameRefusesToReplace(disk.path());
     SavedOptions saved;
-    gFolder = f.listed;
-    gMove = 1;
-    gMoveDir = f.destination.substr(0, f.destination.size() - 1);
-    gSubFolder = s.subFolder;
+    SetMoveOptions(f.listed, f.destination.substr(0, f.destination.size() - 1), s.subFolder);
     Strings entries;
     for (const Photo& p : photos)
         entries.push_back(p.name);

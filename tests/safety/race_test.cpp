@@ -126,10 +126,7 @@ void RaceOnce(bool acrossFileSystems, unsigned seed, RaceFigures& figures)
     PutPhotos(f.listed, photos);
     SavedOptions saved;
     DialogRecorder dialogs;
-    gFolder = f.listed;
-    gMove = 1;
-    gMoveDir = f.destination.substr(0, f.destination.size() - 1);
-    gSubFolder = false;
+    SetMoveOptions(f.listed, f.destination.substr(0, f.destination.size() - 1), false);
 
     NameThief thief(f.destination, NameStem(date), 400, seed);
     TExifInfo exif;

@@ -31,6 +31,15 @@ struct Photo {
     std::string bytes;
 };
 
+// The options of a batch that moves the photos of `listed` into `moveDir`.
+inline void SetMoveOptions(const std::string& listed, const std::string& moveDir, bool subFolder)
+{
+    gFolder = listed;
+    gMove = 1;
+    gMoveDir = moveDir;
+    gSubFolder = subFolder;
+}
+
 inline const std::string kPhotoTag = "<<photo ";
 
 // A JPEG with the date in its EXIF segment, then "<<photo id>>" and a pattern

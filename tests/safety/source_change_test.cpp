@@ -169,10 +169,7 @@ void RunScenario(const Scenario& s, Figures& figures)
 
     SavedOptions saved;
     DialogRecorder dialogs;
-    gFolder = f.listed;
-    gMove = 1;
-    gMoveDir = f.destination.substr(0, f.destination.size() - 1);
-    gSubFolder = false;
+    SetMoveOptions(f.listed, f.destination.substr(0, f.destination.size() - 1), false);
     TExifInfo exif;
     const bool completed = RunRenameBatch({"a.jpg", "b.jpg", "c.jpg"}, exif);
     gRefuseRename = false;
@@ -242,10 +239,7 @@ TEST(MoveInProgress, KeepsItsTemporaryAgainstAnotherBatchsCleanup)
     };
     SavedOptions saved;
     DialogRecorder dialogs;
-    gFolder = disk.dir();
-    gMove = 1;
-    gMoveDir = ram.path();
-    gSubFolder = false;
+    SetMoveOptions(disk.dir(), ram.path(), false);
     TExifInfo exif;
     EXPECT_TRUE(RunRenameBatch({"a.jpg"}, exif));
     gChange = nullptr;

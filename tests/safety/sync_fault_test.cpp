@@ -68,10 +68,7 @@ TEST(SyncFailure, UnmovedPhotoStaysWholeAndItsCopyIsGone)
         PutPhotos(disk.dir(), photos);
         SavedOptions saved;
         DialogRecorder dialogs;
-        gFolder = disk.dir();
-        gMove = 1;
-        gMoveDir = ram.path();
-        gSubFolder = false;
+        SetMoveOptions(disk.dir(), ram.path(), false);
 
         TExifInfo exif;
         gSyncCalls = 0;
